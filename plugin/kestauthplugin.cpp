@@ -1,0 +1,97 @@
+#include "plugin/kestauthplugin.h"
+
+#include "plugin/kestzuadefs.h"
+#include "plugin/logging.h"
+#include "plugin/logsink.h"
+#include "plugin/mechanisms.h"
+#include "plugin/translationloader.h"
+
+#include <SignOn/Error>
+
+namespace KestZuASignOn {
+
+namespace {
+const QString kConsumerKey = QStringLiteral("ConsumerKey");
+}
+
+KestAuthPlugin::KestAuthPlugin(QObject *parent)
+    : AuthPluginInterface(parent)
+{
+    installLogSink();
+
+    qRegisterMetaType<SignOn::Error>("SignOn::Error");
+    qRegisterMetaType<SignOn::SessionData>("SignOn::SessionData");
+    qRegisterMetaType<KestZuADefs::ErrorCode>("KestZuADefs::ErrorCode");
+    qRegisterMetaType<QString>("QString");
+
+    installTranslations(this, {QStringLiteral("kest"), QStringLiteral("common"),
+                               QStringLiteral("signon-ui"), QStringLiteral("accountssso")});
+
+    mechanismList = publicMechanisms();
+    privateMechanismList = privateMechanisms();
+}
+
+KestAuthPlugin::~KestAuthPlugin() = default;
+
+QString KestAuthPlugin::type() const
+{
+    return QStringLiteral("kestauth");
+}
+
+QStringList KestAuthPlugin::mechanisms() const
+{
+    return mechanismList;
+}
+
+void KestAuthPlugin::cancel()
+{
+    // A request in flight runs to its end; the daemon takes its answer as the
+    // cancelled request's, so every request still gets exactly one reply.
+}
+
+void KestAuthPlugin::process(const SignOn::SessionData &inData, const QString &mechanism)
+{
+    if (!mechanismList.contains(mechanism) && !privateMechanismList.contains(mechanism)) {
+        emitError(SignOn::Error::MechanismNotAvailable);
+        return;
+    }
+    if (inData.getProperty(kConsumerKey).toString().isEmpty()) {
+        emitError(KestZuADefs::MissingConsumerKey);
+        return;
+    }
+    // The handler always runs on a later turn of the event loop, never inside process().
+    QMetaObject::invokeMethod(
+        this, [this, inData, mechanism] { execProcess(inData, mechanism); }, Qt::QueuedConnection);
+}
+
+void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QString &mechanism)
+{
+    const Handler handler = handlers().value(mechanism);
+    if (!handler) {
+        qCCritical(lcPlugin).noquote() << QStringLiteral("No handler for the mechanism %1").arg(mechanism);
+        emitError(KestZuADefs::OperationFailed);
+        return;
+    }
+    (this->*handler)(inData);
+}
+
+void KestAuthPlugin::userActionFinished(const SignOn::UiSessionData &data)
+{
+    Q_UNUSED(data);
+    pendingUiRequest = 0;
+}
+
+const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()
+{
+    // Mechanism name -> handler. A mechanism listed in mechanisms() whose
+    // handler is not here answers OperationFailed.
+    static const QHash<QString, Handler> table{};
+    return table;
+}
+
+void KestAuthPlugin::emitError(int code)
+{
+    Q_EMIT error(SignOn::Error(code));
+}
+
+} // namespace KestZuASignOn

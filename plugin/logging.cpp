@@ -1,0 +1,3 @@
+#include "plugin/logging.h"
+
+Q_LOGGING_CATEGORY(lcPlugin, "kestauth.plugin", QtInfoMsg)

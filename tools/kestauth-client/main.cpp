@@ -1,0 +1,186 @@
+// kestauth-client: talks to the "kestauth" plugin through the SSO daemon, as
+// a client application would. See --help.
+
+#include "typedvalue.h"
+
+#include <SignOn/AuthService>
+#include <SignOn/AuthSession>
+#include <SignOn/Error>
+#include <SignOn/Identity>
+#include <SignOn/IdentityInfo>
+#include <SignOn/SessionData>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const QString kMethod = QStringLiteral("kestauth");
+
+enum ExitCode { Success = 0, Failed = 1, Usage = 2, TimedOut = 3 };
+
+void printJson(const QJsonObject &object)
+{
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printError(const SignOn::Error &error)
+{
+    printJson({{QStringLiteral("error"),
+                QJsonObject{{QStringLiteral("code"), error.type()}, {QStringLiteral("message"), error.message()}}}});
+}
+
+QJsonArray toJsonArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &item : list)
+        array.append(item);
+    return array;
+}
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << "kestauth-client: " << message << '\n';
+    return Usage;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestauth-client"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Talks to the kestauth plugin through the SSO daemon.\n\n"
+        "Commands:\n"
+        "  methods                         list the daemon's authentication methods\n"
+        "  mechanisms                      list the plugin's advertised mechanisms\n"
+        "  create-identity                 store an identity for the kestauth method; prints its id\n"
+        "  process MECHANISM [ARG...]      send a request and print the result as JSON\n\n"
+        "Request arguments are key=value (a string) or key:TYPE=value with TYPE one of\n"
+        "string, int, int64, bool (true/false), bytes (Base64). A result prints as one\n"
+        "JSON object; an error prints {\"error\":{\"code\":N,...}} and exits with status 1."));
+    parser.addHelpOption();
+    QCommandLineOption identityOption(QStringLiteral("identity"),
+        QStringLiteral("Use the stored identity ID (0: a session of its own, not shared)."), QStringLiteral("ID"), QStringLiteral("0"));
+    QCommandLineOption userNameOption(QStringLiteral("user-name"),
+        QStringLiteral("create-identity: the account's login name."), QStringLiteral("NAME"));
+    QCommandLineOption allowOption(QStringLiteral("allow"),
+        QStringLiteral("create-identity: allow only this mechanism (repeatable; default: all)."), QStringLiteral("MECHANISM"));
+    QCommandLineOption timeoutOption(QStringLiteral("timeout"),
+        QStringLiteral("Give up after MS milliseconds (exit status 3)."), QStringLiteral("MS"), QStringLiteral("90000"));
+    parser.addOptions({identityOption, userNameOption, allowOption, timeoutOption});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("methods, mechanisms, create-identity or process"));
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return fail(QStringLiteral("no command given (see --help)"));
+    const QString command = args.first();
+
+    bool ok = false;
+    const int timeout = parser.value(timeoutOption).toInt(&ok);
+    if (!ok || timeout <= 0)
+        return fail(QStringLiteral("--timeout needs a positive number"));
+    QTimer::singleShot(timeout, &app, [] {
+        QTextStream(stderr) << "kestauth-client: no answer in time\n";
+        QCoreApplication::exit(TimedOut);
+    });
+
+    SignOn::AuthService service;
+    QObject::connect(&service, &SignOn::AuthService::error, &app, [](const SignOn::Error &error) {
+        printError(error);
+        QCoreApplication::exit(Failed);
+    });
+
+    if (command == QLatin1String("methods")) {
+        QObject::connect(&service, &SignOn::AuthService::methodsAvailable, &app, [](const QStringList &methods) {
+            printJson({{QStringLiteral("methods"), toJsonArray(methods)}});
+            QCoreApplication::exit(Success);
+        });
+        service.queryMethods();
+        return app.exec();
+    }
+
+    if (command == QLatin1String("mechanisms")) {
+        QObject::connect(&service, &SignOn::AuthService::mechanismsAvailable, &app,
+                         [](const QString &, const QStringList &mechanisms) {
+                             printJson({{QStringLiteral("mechanisms"), toJsonArray(mechanisms)}});
+                             QCoreApplication::exit(Success);
+                         });
+        service.queryMechanisms(kMethod);
+        return app.exec();
+    }
+
+    if (command == QLatin1String("create-identity")) {
+        SignOn::IdentityInfo info;
+        info.setCaption(QStringLiteral("kestauth account"));
+        info.setUserName(parser.value(userNameOption));
+        // An empty list allows every mechanism, the private ones included.
+        info.setMethod(kMethod, parser.values(allowOption));
+        // Every client application of the account shares this identity, and
+        // with it one plugin process.
+        info.setAccessControlList(QStringList{QStringLiteral("*")});
+        SignOn::Identity *identity = SignOn::Identity::newIdentity(info, &app);
+        QObject::connect(identity, &SignOn::Identity::credentialsStored, &app, [](quint32 id) {
+            printJson({{QStringLiteral("identity"), qint64(id)}});
+            QCoreApplication::exit(Success);
+        });
+        QObject::connect(identity, &SignOn::Identity::error, &app, [](const SignOn::Error &error) {
+            printError(error);
+            QCoreApplication::exit(Failed);
+        });
+        identity->storeCredentials();
+        return app.exec();
+    }
+
+    if (command == QLatin1String("process")) {
+        if (args.size() < 2)
+            return fail(QStringLiteral("process needs a mechanism"));
+        QVariantMap request;
+        for (const QString &argument : args.mid(2)) {
+            TypedArgument typed;
+            QString error;
+            if (!parseTypedArgument(argument, typed, error))
+                return fail(error);
+            request.insert(typed.key, typed.value);
+        }
+        const quint32 identityId = parser.value(identityOption).toUInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("--identity needs a number"));
+        SignOn::Identity *identity = identityId ? SignOn::Identity::existingIdentity(identityId, &app)
+                                                : SignOn::Identity::newIdentity(SignOn::IdentityInfo(), &app);
+        if (!identity)
+            return fail(QStringLiteral("cannot reach identity %1").arg(identityId));
+        SignOn::AuthSessionP session = identity->createSession(kMethod);
+        if (!session)
+            return fail(QStringLiteral("cannot create a session for method %1").arg(kMethod));
+        QObject::connect(session.data(), &SignOn::AuthSession::response, &app, [](const SignOn::SessionData &data) {
+            const QVariantMap map = data.toMap();
+            QJsonObject result;
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                result.insert(it.key(), toJson(it.value()));
+            printJson(result);
+            QCoreApplication::exit(Success);
+        });
+        QObject::connect(session.data(), &SignOn::AuthSession::error, &app, [](const SignOn::Error &error) {
+            printError(error);
+            QCoreApplication::exit(Failed);
+        });
+        session->process(SignOn::SessionData(request), args.at(1));
+        return app.exec();
+    }
+
+    return fail(QStringLiteral("unknown command \"%1\" (see --help)").arg(command));
+}
