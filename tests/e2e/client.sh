@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# kestauth-client against the real daemon: what a client developer sees.
+# Run inside scripts/with-signond. Usage: client.sh PATH/TO/kestauth-client
+set -uo pipefail
+client="$1"
+failures=0; passes=0
+
+check() { # check NAME EXPECTED_STATUS EXPECTED_OUTPUT_SUBSTRING COMMAND...
+    local name="$1" want_status="$2" want_text="$3"; shift 3
+    local out status
+    out="$("$@" 2>&1)"; status=$?
+    if [ "$status" -eq "$want_status" ] && [[ "$out" == *"$want_text"* ]]; then
+        passes=$((passes + 1)); echo "PASS   : $name"
+    else
+        failures=$((failures + 1)); echo "FAIL!  : $name (status $status, want $want_status; output: $out)"
+    fi
+}
+
+check "methods" 0 '"kestauth"' "$client" methods
+check "mechanisms in order" 0 '{"mechanisms":["initialise","signIn","token","userId","signature","loginIdentifier","timeSinceLastManualLogin","serverUTCTime","zuaAccountId","launchSignInUi","close","emailAddress","retrieveTermsUrls","setUserId","privateMechanism_changepassword"]}' "$client" mechanisms
+
+id_json="$("$client" create-identity --user-name client-e2e)"
+identity="$(/usr/bin/python3 -c 'import json,sys; print(json.loads(sys.argv[1])["identity"])' "$id_json" 2>/dev/null)"
+check "create-identity gives an id" 0 "" test -n "$identity"
+
+check "unknown mechanism" 1 '"code":301' "$client" process --identity "$identity" Bogus ConsumerKey=k
+check "empty consumer key" 1 '"code":600' "$client" process --identity "$identity" signIn ConsumerKey=
+check "not yet built" 1 '"code":605' "$client" process --identity "$identity" signIn \
+    ConsumerKey=k ConsumerSecret=s ServerUrlValue:int=5 Big:int64=5000000000 ManualSignIn:bool=true Blob:bytes=AAEC
+check "identity 0" 1 '"code":605' "$client" process close ConsumerKey=k
+check "bad typed value" 2 'not a valid int' "$client" process signIn ConsumerKey=k ServerUrlValue:int=five
+check "unknown type" 2 'unknown type' "$client" process signIn Key:float=1
+check "bad Base64" 2 'not a valid bytes' "$client" process signIn Blob:bytes=@@@
+
+echo "Totals: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,140 @@
+#include "plugin/kestauthplugin.h"
+#include "plugin/kestzuadefs.h"
+
+#include <SignOn/Error>
+
+#include <QLibrary>
+#include <QtTest>
+
+using KestZuASignOn::KestAuthPlugin;
+
+
+class tst_KestAuthPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typeAndMechanisms();
+    void process_data();
+    void process();
+    void cancelLeavesQueuedRequestAnswered();
+    void factoryReturnsOneInstance();
+    void messageIdsResolve_data();
+    void messageIdsResolve();
+};
+
+void tst_KestAuthPlugin::typeAndMechanisms()
+{
+    KestAuthPlugin plugin;
+    QCOMPARE(plugin.type(), QStringLiteral("kestauth"));
+    const QStringList expected{
+        QStringLiteral("initialise"), QStringLiteral("signIn"), QStringLiteral("token"), QStringLiteral("userId"),
+        QStringLiteral("signature"), QStringLiteral("loginIdentifier"), QStringLiteral("timeSinceLastManualLogin"),
+        QStringLiteral("serverUTCTime"), QStringLiteral("zuaAccountId"), QStringLiteral("launchSignInUi"),
+        QStringLiteral("close"), QStringLiteral("emailAddress"), QStringLiteral("retrieveTermsUrls"),
+        QStringLiteral("setUserId"), QStringLiteral("privateMechanism_changepassword")};
+    QCOMPARE(plugin.mechanisms(), expected);
+    // The daemon finds the plugin interface through the meta-object.
+    QVERIFY(plugin.qt_metacast("com.nokia.SingleSignOn.PluginInterface/1.3"));
+}
+
+void tst_KestAuthPlugin::process_data()
+{
+    QTest::addColumn<QString>("mechanism");
+    QTest::addColumn<QString>("consumerKey");
+    QTest::addColumn<int>("immediateError"); // 0: nothing may be emitted inside process()
+    QTest::addColumn<int>("laterError");     // 0: nothing may follow
+
+    const QString key = QStringLiteral("client-key");
+    QTest::newRow("unknown mechanism") << QStringLiteral("login") << key << 301 << 0;
+    QTest::newRow("wrong letter case") << QStringLiteral("SignIn") << key << 301 << 0;
+    QTest::newRow("empty mechanism") << QString() << key << 301 << 0;
+    QTest::newRow("unknown mechanism before missing key") << QStringLiteral("login") << QString() << 301 << 0;
+    QTest::newRow("missing consumer key") << QStringLiteral("signIn") << QString() << 600 << 0;
+    QTest::newRow("missing key, private mechanism") << QStringLiteral("privateMechanism_ensureToken") << QString() << 600 << 0;
+    // Accepted requests whose handler is not part of this build answer
+    // OperationFailed, always on a later turn of the event loop.
+    QTest::newRow("advertised, no handler") << QStringLiteral("signIn") << key << 0 << 605;
+    QTest::newRow("private, no handler") << QStringLiteral("privateMechanism_signOut") << key << 0 << 605;
+    QTest::newRow("advertised private name") << QStringLiteral("privateMechanism_changepassword") << key << 0 << 605;
+}
+
+void tst_KestAuthPlugin::process()
+{
+    QFETCH(QString, mechanism);
+    QFETCH(QString, consumerKey);
+    QFETCH(int, immediateError);
+    QFETCH(int, laterError);
+
+    KestAuthPlugin plugin;
+    QSignalSpy errors(&plugin, &AuthPluginInterface::error);
+    QSignalSpy results(&plugin, &AuthPluginInterface::result);
+
+    QVariantMap request{{QStringLiteral("ConsumerSecret"), QStringLiteral("secret")}};
+    if (!consumerKey.isNull())
+        request.insert(QStringLiteral("ConsumerKey"), consumerKey);
+    if (laterError)
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("No handler for the mechanism %1").arg(mechanism)));
+    plugin.process(SignOn::SessionData(request), mechanism);
+
+    if (immediateError) {
+        QCOMPARE(errors.count(), 1);
+        const auto error = errors.first().first().value<SignOn::Error>();
+        QCOMPARE(error.type(), immediateError);
+        QVERIFY(error.message().isEmpty());
+    } else {
+        QCOMPARE(errors.count(), 0);
+    }
+    QCOMPARE(results.count(), 0);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.count(), (immediateError ? 1 : 0) + (laterError ? 1 : 0));
+    if (laterError)
+        QCOMPARE(errors.last().first().value<SignOn::Error>().type(), laterError);
+    QCOMPARE(results.count(), 0);
+}
+
+void tst_KestAuthPlugin::cancelLeavesQueuedRequestAnswered()
+{
+    KestAuthPlugin plugin;
+    QSignalSpy errors(&plugin, &AuthPluginInterface::error);
+    QTest::ignoreMessage(QtCriticalMsg, "No handler for the mechanism token");
+    plugin.process(SignOn::SessionData({{QStringLiteral("ConsumerKey"), QStringLiteral("k")}}), QStringLiteral("token"));
+    plugin.cancel();
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.count(), 1);
+}
+
+void tst_KestAuthPlugin::factoryReturnsOneInstance()
+{
+    QLibrary library(QStringLiteral(KEST_PLUGIN_PATH));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    using Factory = AuthPluginInterface *(*)();
+    auto factory = reinterpret_cast<Factory>(library.resolve("auth_plugin_instance"));
+    QVERIFY(factory);
+    AuthPluginInterface *first = factory();
+    QVERIFY(first);
+    QCOMPARE(factory(), first);
+    QCOMPARE(first->type(), QStringLiteral("kestauth"));
+    // The plugin lives until the process ends; the library stays loaded.
+}
+
+void tst_KestAuthPlugin::messageIdsResolve_data()
+{
+    QTest::addColumn<QString>("id");
+    for (const char *id : {"qtn_kest_forgotten_password", "qtn_kest_tos_update_title", "qtn_kest_tos_update_body",
+                           "qtn_kest_tos_link", "qtn_kest_privacy_policy_link", "qtn_kest_tos_for_yahoo"})
+        QTest::newRow(id) << QString::fromLatin1(id);
+}
+
+void tst_KestAuthPlugin::messageIdsResolve()
+{
+    QFETCH(QString, id);
+    KestAuthPlugin plugin; // installs the catalogs
+    const QByteArray latin = id.toLatin1();
+    const QString text = qtTrId(latin.constData());
+    QVERIFY2(!text.isEmpty() && text != id, qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(tst_KestAuthPlugin)
+#include "tst_kestauthplugin.moc"
