@@ -109,7 +109,7 @@ void tst_Daemon::requestsAreCheckedAndDispatched_data()
     const QString key = QStringLiteral("e2e-client");
     for (bool stored : {false, true}) {
         const char *where = stored ? "stored identity" : "identity 0";
-        auto row = [&](const char *name) { return QTest::addRow("%s, %s", where, name) << stored; };
+        auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", where, name) << stored; };
         row("unknown mechanism") << QStringLiteral("login") << key << 301;
         row("wrong letter case") << QStringLiteral("signin") << key << 301;
         row("empty consumer key") << QStringLiteral("signIn") << QString() << 600;
