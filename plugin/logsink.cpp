@@ -1,6 +1,7 @@
 #include "plugin/logsink.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
@@ -50,8 +51,9 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
     if (logFile) {
         QMutexLocker lock(&logMutex);
-        const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1()
-            + ' ' + levelName(type) + ' ' + category + ": " + text + '\n';
+        const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + " ["
+            + QByteArray::number(QCoreApplication::applicationPid()) + "] " + levelName(type) + ' ' + category
+            + ": " + text + '\n';
         logFile->write(line);
         logFile->flush();
     }
