@@ -1,0 +1,76 @@
+"""A test CA and a server certificate for localhost, made with the openssl command-line tool."""
+
+import fcntl
+import os
+import subprocess
+import tempfile
+
+SERVER_EXTENSIONS = """\
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost, IP:127.0.0.1, IP:::1
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+"""
+
+
+def _openssl(*args):
+    subprocess.run(("openssl",) + args, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def _usable(ca, cert, key):
+    """True when the files exist, the certificate is valid for another day and chains to the CA."""
+    if not all(os.path.exists(p) for p in (ca, cert, key)):
+        return False
+    try:
+        _openssl("x509", "-checkend", "86400", "-noout", "-in", cert)
+        _openssl("x509", "-checkend", "86400", "-noout", "-in", ca)
+        _openssl("verify", "-CAfile", ca, cert)
+    except subprocess.CalledProcessError:
+        return False
+    return True
+
+
+def ensure(state_dir):
+    """Returns (ca path, certificate path, key path) in state_dir, creating them when needed.
+
+    Kept across restarts so that a trust store prepared once stays valid.
+    """
+    os.makedirs(state_dir, exist_ok=True)
+    ca = os.path.join(state_dir, "ca.pem")
+    cert = os.path.join(state_dir, "server.pem")
+    key = os.path.join(state_dir, "server.key")
+    with open(os.path.join(state_dir, ".certificates.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not _usable(ca, cert, key):
+            _create(state_dir, ca, cert, key)
+    return ca, cert, key
+
+
+def _create(state_dir, ca, cert, key):
+    with tempfile.TemporaryDirectory(dir=state_dir) as work:
+        ca_key = os.path.join(work, "ca.key")
+        ca_tmp = os.path.join(work, "ca.pem")
+        key_tmp = os.path.join(work, "server.key")
+        csr = os.path.join(work, "server.csr")
+        cert_tmp = os.path.join(work, "server.pem")
+        ext = os.path.join(work, "server.ext")
+        with open(ext, "w") as f:
+            f.write(SERVER_EXTENSIONS)
+        ec = ("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes")
+        _openssl("req", "-x509", "-new", *ec, "-keyout", ca_key, "-out", ca_tmp,
+                 "-days", "3650", "-subj", "/O=Kest test/CN=Kest account service test CA",
+                 "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+                 "-addext", "subjectKeyIdentifier=hash")
+        _openssl("req", "-new", *ec, "-keyout", key_tmp, "-out", csr,
+                 "-subj", "/O=Kest test/CN=localhost")
+        _openssl("x509", "-req", "-in", csr, "-CA", ca_tmp, "-CAkey", ca_key,
+                 "-set_serial", "0x" + os.urandom(8).hex(), "-days", "825",
+                 "-extfile", ext, "-out", cert_tmp)
+        os.chmod(key_tmp, 0o600)
+        # The CA key is not kept: nothing else is ever signed with it.
+        for tmp, final in ((key_tmp, key), (cert_tmp, cert), (ca_tmp, ca)):
+            os.replace(tmp, final)
