@@ -4,7 +4,9 @@
 
 namespace ZuaRestHandler {
 
-enum TermsFormat {
+// A fixed underlying type: clients may hand in any integer, and a value
+// other than the two below must still be representable (it is written "unknown").
+enum TermsFormat : int {
     TermsFormatText = 0,
     TermsFormatHtml = 1,
 };
