@@ -1,5 +1,7 @@
 #include "plugin/kestauthplugin.h"
 
+#include "core/kestauthdataprocessor.h"
+#include "plugin/kestauthsessiondata.h"
 #include "plugin/kestzuadefs.h"
 #include "plugin/logging.h"
 #include "plugin/logsink.h"
@@ -29,6 +31,10 @@ KestAuthPlugin::KestAuthPlugin(QObject *parent)
 
     mechanismList = publicMechanisms();
     privateMechanismList = privateMechanisms();
+
+    dataProcessor = new KestAuthDataProcessor(this);
+    connect(dataProcessor, &KestAuthDataProcessor::signInFinished, this, &KestAuthPlugin::onSignInFinished);
+    qCInfo(lcPlugin) << "kestauth plugin started";
 }
 
 KestAuthPlugin::~KestAuthPlugin() = default;
@@ -85,8 +91,36 @@ const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()
 {
     // Mechanism name -> handler. A mechanism listed in mechanisms() whose
     // handler is not here answers OperationFailed.
-    static const QHash<QString, Handler> table{};
+    static const QHash<QString, Handler> table{
+        {QStringLiteral("initialise"), &KestAuthPlugin::processInitializeRequest},
+        {QStringLiteral("close"), &KestAuthPlugin::processCloseRequest},
+        {QStringLiteral("token"), &KestAuthPlugin::processTokenRquest},
+        {QStringLiteral("signature"), &KestAuthPlugin::processSignatureRequest},
+        {QStringLiteral("loginIdentifier"), &KestAuthPlugin::processLoginIdRequest},
+        {QStringLiteral("timeSinceLastManualLogin"), &KestAuthPlugin::processTimeSinceLastManualLoginRequest},
+        {QStringLiteral("serverUTCTime"), &KestAuthPlugin::processServerUTCTimeRequest},
+        {QStringLiteral("userId"), &KestAuthPlugin::processUserIdRequest},
+        {QStringLiteral("emailAddress"), &KestAuthPlugin::processEmailIdRequest},
+        {QStringLiteral("zuaAccountId"), &KestAuthPlugin::processZuaAccountIdRequest},
+        {QStringLiteral("signIn"), &KestAuthPlugin::processSignInRequest},
+        {QStringLiteral("privateMechanism_signOut"), &KestAuthPlugin::processSignOutRequest},
+        {QStringLiteral("privateMechanism_ensureToken"), &KestAuthPlugin::processEnsureTokenRequest},
+    };
     return table;
+}
+
+int KestAuthPlugin::validateClient(const KestAuthSessionData &request, bool needsToken) const
+{
+    const QString key = request.ConsumerKey();
+    if (request.ConsumerSecret().isEmpty())
+        return KestZuADefs::MissingConsumerSecret;
+    if (!dataProcessor->isValidClientKey(key))
+        return KestZuADefs::UnknownClient;
+    if (!dataProcessor->isTrustedClient(key, request.ConsumerSecret()))
+        return KestZuADefs::UntrustedClient;
+    if (needsToken && !dataProcessor->isTokenExisting(key))
+        return KestZuADefs::NoToken;
+    return 0;
 }
 
 void KestAuthPlugin::emitError(int code)

@@ -10,6 +10,9 @@
 
 namespace KestZuASignOn {
 
+class KestAuthDataProcessor;
+class KestAuthSessionData;
+
 // The object the SSO daemon drives: it checks each request, defers it to the
 // next turn of the event loop and routes it to the handler of its mechanism.
 // Every accepted request ends in exactly one result() or error().
@@ -31,11 +34,44 @@ public Q_SLOTS:
     void userActionFinished(const SignOn::UiSessionData &data) override;
     void execProcess(const SignOn::SessionData &inData, const QString &mechanism);
 
+    // Completion slots of the session core.
+    void onSignInFinished(const QString &consumerKey, int errorCode);
+
 private:
     using Handler = void (KestAuthPlugin::*)(const SignOn::SessionData &);
     static const QHash<QString, Handler> &handlers();
 
+    // Sign-in and token mechanisms.
+    void processInitializeRequest(const SignOn::SessionData &inData);
+    void processSignInRequest(const SignOn::SessionData &inData);
+    void processEnsureTokenRequest(const SignOn::SessionData &inData);
+    void processEnsureTokenRequestWithSignIn(const SignOn::SessionData &inData);
+    void processTokenRquest(const SignOn::SessionData &inData);
+    void processCloseRequest(const SignOn::SessionData &inData);
+    void processSignOutRequest(const SignOn::SessionData &inData);
+    // Registers the client unless it is known; 0 or an error code.
+    int registerClient(const KestAuthSessionData &request);
+    // Clears the client's token and sends the sign-in; 0 or an error code.
+    int startSignIn(const SignOn::SessionData &inData, const QString &userName, const QString &secret);
+
+    // Identity, time and signature queries.
+    void processUserIdRequest(const SignOn::SessionData &inData);
+    void processLoginIdRequest(const SignOn::SessionData &inData);
+    void processEmailIdRequest(const SignOn::SessionData &inData);
+    void processZuaAccountIdRequest(const SignOn::SessionData &inData);
+    void processServerUTCTimeRequest(const SignOn::SessionData &inData);
+    void processTimeSinceLastManualLoginRequest(const SignOn::SessionData &inData);
+    void processSignatureRequest(const SignOn::SessionData &inData);
+    // Runs the query checks; emits the error and returns false when one fails.
+    bool checkQuery(const KestAuthSessionData &request, bool termsMatter);
+
+    // The checks of the mechanisms that work for a registered client, in
+    // order: secret, known client, trusted client, and a token when needed.
+    // 0 when they pass, else the error code.
+    int validateClient(const KestAuthSessionData &request, bool needsToken) const;
     void emitError(int code);
+
+    KestAuthDataProcessor *dataProcessor = nullptr;
 
     QStringList mechanismList;
     QStringList privateMechanismList;

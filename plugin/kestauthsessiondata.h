@@ -30,6 +30,20 @@ public:
     SIGNON_SESSION_DECLARE_PROPERTY(int, MechanismType)
     SIGNON_SESSION_DECLARE_PROPERTY(int, ZuaIdHashRequestType)
 
+    // Request keys.
+    SIGNON_SESSION_DECLARE_PROPERTY(int, ServerUrlValue)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, KestService)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, SignatureBaseString)
+
+    // Result keys.
+    SIGNON_SESSION_DECLARE_PROPERTY(bool, EmailAddressVerified)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, MobilePhoneNumber)
+    SIGNON_SESSION_DECLARE_PROPERTY(bool, MobilePhoneNumberVerified)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, ZuaAccountId)
+    SIGNON_SESSION_DECLARE_PROPERTY(int, TimeSinceLastManualLogin)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, AccountIdHash)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, Signature)
+
     // Travels as a 64-bit count of milliseconds since the epoch (UTC).
     void setServerUTCTime(const QDateTime &time)
     {

@@ -113,8 +113,8 @@ void tst_Daemon::requestsAreCheckedAndDispatched_data()
         row("unknown mechanism") << QStringLiteral("login") << key << 301;
         row("wrong letter case") << QStringLiteral("signin") << key << 301;
         row("empty consumer key") << QStringLiteral("signIn") << QString() << 600;
-        row("advertised, no handler yet") << QStringLiteral("signIn") << key << 605;
-        row("private, no handler yet") << QStringLiteral("privateMechanism_ensureToken") << key << 605;
+        row("advertised, no handler yet") << QStringLiteral("launchSignInUi") << key << 605;
+        row("private, no handler yet") << QStringLiteral("privateMechanism_resetPassword") << key << 605;
     }
 }
 
@@ -147,7 +147,7 @@ void tst_Daemon::everyRequestGetsItsOwnAnswer()
     // answer would shift every later one. Alternate the error paths.
     const QVariantMap withKey{{QStringLiteral("ConsumerKey"), QStringLiteral("k")}};
     for (int round = 0; round < 5; ++round) {
-        QCOMPARE(processOnce(storedSession.data(), withKey, QStringLiteral("token")).errorType, 605);
+        QCOMPARE(processOnce(storedSession.data(), withKey, QStringLiteral("launchSignInUi")).errorType, 605);
         QCOMPARE(processOnce(storedSession.data(), {}, QStringLiteral("token")).errorType, 600);
         QCOMPARE(processOnce(storedSession.data(), withKey, QStringLiteral("Token")).errorType, 301);
     }
@@ -159,7 +159,7 @@ void tst_Daemon::logReachesPluginLog()
     QVERIFY(!path.isEmpty());
     QFile log(path);
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(path));
-    QVERIFY(log.readAll().contains("kestauth.plugin: No handler for the mechanism privateMechanism_ensureToken"));
+    QVERIFY(log.readAll().contains("kestauth.plugin: No handler for the mechanism privateMechanism_resetPassword"));
 }
 
 QTEST_GUILESS_MAIN(tst_Daemon)

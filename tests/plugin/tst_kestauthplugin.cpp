@@ -54,8 +54,8 @@ void tst_KestAuthPlugin::process_data()
     QTest::newRow("missing key, private mechanism") << QStringLiteral("privateMechanism_ensureToken") << QString() << 600 << 0;
     // Accepted requests whose handler is not part of this build answer
     // OperationFailed, always on a later turn of the event loop.
-    QTest::newRow("advertised, no handler") << QStringLiteral("signIn") << key << 0 << 605;
-    QTest::newRow("private, no handler") << QStringLiteral("privateMechanism_signOut") << key << 0 << 605;
+    QTest::newRow("advertised, no handler") << QStringLiteral("launchSignInUi") << key << 0 << 605;
+    QTest::newRow("private, no handler") << QStringLiteral("privateMechanism_resetPassword") << key << 0 << 605;
     QTest::newRow("advertised private name") << QStringLiteral("privateMechanism_changepassword") << key << 0 << 605;
 }
 
@@ -98,7 +98,6 @@ void tst_KestAuthPlugin::cancelLeavesQueuedRequestAnswered()
 {
     KestAuthPlugin plugin;
     QSignalSpy errors(&plugin, &AuthPluginInterface::error);
-    QTest::ignoreMessage(QtCriticalMsg, "No handler for the mechanism token");
     plugin.process(SignOn::SessionData({{QStringLiteral("ConsumerKey"), QStringLiteral("k")}}), QStringLiteral("token"));
     plugin.cancel();
     QCoreApplication::processEvents();

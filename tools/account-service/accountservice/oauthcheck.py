@@ -11,7 +11,6 @@ import logging
 import threading
 import time
 import types
-from urllib.parse import unquote
 
 from oauthlib.common import safe_string_equals
 from oauthlib.oauth1.rfc5849 import signature, utils
@@ -80,7 +79,9 @@ def signature_base(request):
         uri_query=request.query, body=body or None,
         headers={"Authorization": request.header("authorization")},
         exclude_oauth_signature=True)
-    base_uri = "https://%s%s" % (host_name(request.header("host", "")), unquote(request.path))
+    # The path exactly as on the request line, escapes and all (RFC 5849,
+    # 3.4.1.2): the client signs what it sends.
+    base_uri = "https://%s%s" % (host_name(request.header("host", "")), request.path)
     return signature.signature_base_string("POST", base_uri, signature.normalize_parameters(params))
 
 

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/requestcache.h"
+#include "core/zuauserdata.h"
+#include "network/responserecords.h"
+#include "rest/isignatureprovider.h"
+#include "rest/restrequesthandler.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace ZuaRestHandler {
+class TimeStampManager;
+}
+
+namespace KestZuASignOn {
+
+class ZuaClientSessionData;
+
+// The account session core: the signed-in user, the client applications with
+// their tokens and refresh timers, and every request that leaves for the
+// account service. Each operation ends in one completion signal carrying the
+// client's consumer key and an error code (0 for success).
+class KestAuthDataProcessor : public QObject, public ZuaRestHandler::ISignatureProvider
+{
+    Q_OBJECT
+
+public:
+    explicit KestAuthDataProcessor(QObject *parent = nullptr);
+    ~KestAuthDataProcessor() override;
+
+    // Client table.
+    int registerNewClient(const QString &key, const QString &secret, const QString &service, int serverIndex);
+    bool isValidClientKey(const QString &key) const;
+    bool isTrustedClient(const QString &key, const QString &secret) const;
+    ZuaClientSessionData *getClientData(const QString &key) const;
+    int removeClient(const QString &key);
+    void removeAllClients();
+    int closeClientSession(const QString &key);
+    int clearClientSignInData(const QString &key);
+
+    // Per-client queries: 0 and the out value, or -1 for an unknown client.
+    int token(const QString &key, QString &token) const;
+    int tokenCreationTime(const QString &key, QDateTime &time) const;
+    int serverUrl(const QString &key, int &index) const;
+    int kestService(const QString &key, QString &service) const;
+    bool isTokenExisting(const QString &key) const;
+    bool isTermsAcceptancePending(const QString &key) const;
+
+    // The signed-in user.
+    QString loginId() const { return userData.loginId; }
+    QString loginSecret() const { return userData.loginSecret; }
+    QString accountId() const { return userData.accountId; }
+    QString userId() const { return userData.accountInfo.username; }
+    QString emailAddress() const { return userData.accountInfo.email; }
+    QString mobileNumber() const { return userData.accountInfo.mobile; }
+    bool isEmailAddressVerified() const { return userData.accountInfo.emailVerified; }
+    bool isMobileNumberVerified() const { return userData.accountInfo.mobileVerified; }
+    bool isUserSignedIn() const { return !userData.accountId.isEmpty(); }
+    int updateUserName(const QString &name);
+    int updateUserData(const QString &accountId, const ZuaRestHandler::AccountInfoData &info);
+    int updateRegisteringUserData(const QString &loginId, const QString &password);
+    QDateTime serverUTCTime() const;
+    // SHA-1 of the account id, 40 lower-case hexadecimal digits.
+    QString accountIdSHA1() const;
+
+    // Sign-in and tokens.
+    int signInClient(const QString &consumerKey, const QString &userName, const QString &password);
+    int updateClientData(const QString &consumerKey, const ZuaRestHandler::TokenCreationResponse &response);
+    int updateTokenData(const QString &consumerKey, const ZuaRestHandler::TokenInfoData &tokenInfo);
+    int updateTokenRefreshSetup(const QString &consumerKey, const ZuaRestHandler::TokenInfoData &tokenInfo);
+    int setForClientTokenRefresh(const QString &consumerKey, qint64 refreshAfterMs, qint64 validityMs);
+    int rescheduleClientTokenRefresh(const QString &consumerKey);
+    int refreshToken(const QString &consumerKey);
+
+    // Requests kept for resending.
+    int resendCachedRequest(int requestId);
+    int removeCachedRequest(int requestId);
+    std::vector<int> cachedRequestIds() const { return cachedRequests.ids(); }
+
+    // ISignatureProvider: every request is signed through the core, which
+    // alone holds the clients' secrets.
+    QString getToken(const QString &consumerKey) override;
+    QString createSignature(const QString &consumerKey, const QString &baseString, bool tokenRequired) override;
+    QString getTimeStamp() override;
+
+signals:
+    void signInFinished(const QString &consumerKey, int errorCode);
+    void differentUserSignsIn();
+
+public slots:
+    void processSignInResponse(const ZuaRestHandler::TokenCreationResponse &response);
+    void processTokenRefreshResponse(const ZuaRestHandler::TokenRefreshResponse &response);
+    void processTokenDeleteResponse(const ZuaRestHandler::RESTResponseBase &response);
+    void onClientTokenRefreshSignal(const QString &consumerKey, qint64 tokenValidity);
+    void onClientTokenExpiredSignal(const QString &consumerKey);
+
+private:
+    using KeptSend = std::function<int(ZuaRestHandler::OAuthRequest **)>;
+    // Sends through `send` and keeps the request for a resend; -1 with the
+    // given log line when the facade refuses.
+    int sendAndCache(const KeptSend &send, const char *failureMessage);
+    // The first step of every response slot: a "not authorised" answer from a
+    // server whose clock is more than half an hour from our estimate means our
+    // time stamp was refused. Re-synchronise and resend; true when the
+    // response is thereby dealt with.
+    bool resendIfClockSkewed(const ZuaRestHandler::RESTResponseBase &response);
+
+    std::map<QString, std::unique_ptr<ZuaClientSessionData>> clients; // by consumer key
+    ZuaUserData userData;
+    ZuaRestHandler::TimeStampManager *timeStampManager;
+    ZuaRestHandler::RESTRequestHandler requestHandler;
+    RequestCache cachedRequests;
+};
+
+} // namespace KestZuASignOn

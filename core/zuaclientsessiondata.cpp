@@ -1,0 +1,86 @@
+#include "core/zuaclientsessiondata.h"
+
+#include "core/logging.h"
+#include "core/tokenrefreshpolicy.h"
+
+namespace KestZuASignOn {
+
+using namespace TokenRefreshPolicy;
+
+ZuaClientSessionData::ZuaClientSessionData(QObject *parent)
+    : QObject(parent)
+    , tokenValidity(ResetValidity)
+{
+    refreshTimer.setSingleShot(true);
+    connect(&refreshTimer, &QTimer::timeout, this, &ZuaClientSessionData::onTimerEvent);
+}
+
+ZuaClientSessionData::~ZuaClientSessionData()
+{
+    refreshTimer.stop();
+}
+
+int ZuaClientSessionData::setTokenRefresh(qint64 refreshAfterMs, qint64 validityMs)
+{
+    refreshTimer.stop();
+    if (validityMs < refreshAfterMs) {
+        qCWarning(lcCore) << "Unexpected case. This timeout value is impossible";
+        return -1;
+    }
+    tokenValidity = validityMs - refreshAfterMs;
+    if (tokenValidity > 2) {
+        // A token that lives less than the margin gets no refresh at all.
+        if (refreshAfterMs >= 0)
+            startRefreshTimer(refreshAfterMs);
+        return 0;
+    }
+    clearServiceClientSpecificDataOnRefreshFailure();
+    return 0;
+}
+
+int ZuaClientSessionData::resheduleTokenRefreshOnNetworkFailure()
+{
+    tokenValidity = qint64(double(tokenValidity - RetryDeduction) * RetryFactor);
+    if (tokenValidity < MinimumValidity)
+        clearServiceClientSpecificDataOnRefreshFailure();
+    else
+        startRefreshTimer(tokenValidity);
+    return 0;
+}
+
+void ZuaClientSessionData::onTimerEvent()
+{
+    if (tokenValidity < MinimumValidity)
+        clearServiceClientSpecificDataOnRefreshFailure();
+    else
+        emit refreshToken(consumerKey, tokenValidity);
+}
+
+int ZuaClientSessionData::clearServiceClientSpecificData()
+{
+    refreshTimer.stop();
+    clearTokenAndTerms();
+    return 0;
+}
+
+void ZuaClientSessionData::clearServiceClientSpecificDataOnRefreshFailure()
+{
+    clearTokenAndTerms();
+    emit tokenExpired(consumerKey);
+}
+
+void ZuaClientSessionData::clearTokenAndTerms()
+{
+    tokenInfo = ZuaRestHandler::TokenInfoData();
+    termsInfo = ZuaRestHandler::TermsInfoData();
+    tokenValidity = ResetValidity;
+}
+
+void ZuaClientSessionData::startRefreshTimer(qint64 intervalMs)
+{
+    // A token that lives longer than a timer can count is refreshed when the
+    // longest interval runs out: early, but never after it has expired.
+    refreshTimer.start(int(qMin(intervalMs, LongestTimerInterval)));
+}
+
+} // namespace KestZuASignOn

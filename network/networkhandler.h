@@ -1,0 +1,101 @@
+#pragma once
+
+#include "network/consentqueryvariant.h"
+#include "network/networkreplycontainer.h"
+#include "network/networkresponseprocessor.h"
+#include "network/preaccountinfo.h"
+#include "network/responserecords.h"
+#include "rest/netrequesttype.h"
+
+#include <QImage>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+#include <QVariantMap>
+
+class QAuthenticator;
+class QNetworkProxy;
+class QNetworkReply;
+
+namespace ZuaRestHandler {
+
+class HttpRequest;
+
+// The only place that touches the network. Sends a prepared request as an
+// HTTPS POST (the REST verb travels in the "rest-verb" header), watches it with
+// a time-out, and turns the finished reply, or the time-out, into exactly one
+// typed response signal through the response processor, whose signals it
+// re-emits under the same names.
+//
+// Certificates are verified against the system's trust store; a certificate or
+// handshake error fails the request (ZazavizSslHandshakeFailed). An answer
+// larger than MaxReplyBytes is cut off and fails the request
+// (ZazavizProtocolFailure) instead of being held in memory.
+class NetworkHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024;
+
+    explicit NetworkHandler(QObject *parent = nullptr);
+    ~NetworkHandler() override;
+
+    // 0 when the request was handed to the network, -1 otherwise. The request
+    // stays the caller's; what is sent is copied before this returns.
+    int sendNetWorkRequest(ZuaRestHandler::HttpRequest *request, ZuaRestHandler::NetRequestType type);
+
+    // For tests only: the watchdog interval of requests sent from now on.
+    void setReplyTimeout(int milliseconds) { mReplyTimeoutMs = milliseconds; }
+
+signals:
+    void signInResponse(ZuaRestHandler::TokenCreationResponse response);
+    void tokenRefreshResponse(ZuaRestHandler::TokenRefreshResponse response);
+    void userNameAvailabilityResponse(ZuaRestHandler::UserNameAvailabilityResponse response);
+    void retrieveCaptchaImageResponse(int error, QImage image, QString captchaId);
+    void registerAccountResponse(int error);
+    void retrieveSecQueListResponse(int error, QVariantMap list);
+    void detectPreAccountResponse(int error, ZuaRestHandler::PreAccountInfo info);
+    void retrieveTOSResponse(ZuaRestHandler::TermsUrlsResponse tosUrls);
+    void tokenDeletionResponse(ZuaRestHandler::RESTResponseBase response);
+    void emailIdAvailabilityResponse(int error);
+    void queryMarketingVariantResponse(int error, ZuaRestHandler::ConsentQueryVariant variantType);
+    void downloadProfileResponse(ZuaRestHandler::DownloadProfileResponse response);
+    void retrieveSecurityQuestionResponse(ZuaRestHandler::SecurityQuestionResponse response);
+    void updateSecurityQuestionResponse(ZuaRestHandler::RESTResponseBase response);
+    void requestPasswordResetResponse(int error);
+    void setUserIdResponse(ZuaRestHandler::DownloadProfileResponse response);
+    void accountRegistrationResponse(ZuaRestHandler::RegistrationResponse response);
+    void updateTermsAcceptanceResponse(ZuaRestHandler::RESTResponseBase response);
+    void retrieveTermsAcceptanceResponse(ZuaRestHandler::TermsAcceptanceStatusResponse responseData);
+    void updateDeviceInfoResponse(ZuaRestHandler::RESTResponseBase response);
+    void changePasswordResponse(ZuaRestHandler::RESTResponseBase response);
+    void passwordResetResponse(ZuaRestHandler::RESTResponseBase response);
+    void retrieveMarketingConsentResponse(ZuaRestHandler::RESTResponseBase response);
+    void updateMarketingConsentResponse(ZuaRestHandler::RESTResponseBase response);
+    void retrieveContactsInfoResponse(ZuaRestHandler::RESTResponseBase response);
+    void updateContactsInfoResponse(ZuaRestHandler::RESTResponseBase response);
+    void updateProfileResponse(ZuaRestHandler::RESTResponseBase response);
+
+public slots:
+    void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    void onFinished(QNetworkReply *reply);
+    void onProxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    void onNetworkRequestTimedOut(QNetworkReply *reply);
+
+private slots:
+    void onEncrypted(QNetworkReply *reply);
+
+private:
+    void watchReplySize(QNetworkReply *reply);
+    QString responseText(QNetworkReply *reply) const;
+
+    QNetworkAccessManager mNetworkAccessManager;
+    NetworkResponseProcessor mResponseProcessor;
+    int mReplyTimeoutMs = NetworkReplyContainer::DefaultTimeoutMs;
+};
+
+} // namespace ZuaRestHandler

@@ -1,0 +1,398 @@
+#include "network/networkresponseprocessor.h"
+
+#include "network/msgparser.h"
+#include "network/zazavizerrorcode.h"
+#include "rest/httpresponse.h"
+#include "rest/netrequesttype.h"
+#include "rest/timestampmanager.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QLocale>
+#include <QLoggingCategory>
+
+namespace ZuaRestHandler {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcResponses, "kestauth.network.responses", QtInfoMsg)
+
+const QLatin1String XmlStart("<?xml");
+
+// A captcha is a small picture; a header that claims more is not decoded,
+// so that a hostile answer cannot make the plugin allocate gigabytes.
+constexpr qint64 MaxCaptchaPixels = 4 * 1024 * 1024;
+
+// The format is detected from the bytes, whatever type the document names.
+QImage captchaImage(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxCaptchaPixels)
+        return QImage();
+    return reader.read();
+}
+
+// The value of the "Date:" header, or a null text when the answer has none.
+// Only the header block is searched: the body carries the users' own texts.
+QString dateHeaderValue(const QString &data)
+{
+    const QLatin1String lineBreak("\r\n");
+    int headersEnd = data.indexOf(QLatin1String("\r\n\r\n"));
+    if (headersEnd < 0)
+        headersEnd = data.size();
+    const QLatin1String name("Date:");
+    int start = -1;
+    if (data.startsWith(name)) {
+        start = 0;
+    } else {
+        const int found = data.indexOf(lineBreak + QString(name));
+        if (found >= 0 && found < headersEnd)
+            start = found + 2;
+    }
+    if (start < 0)
+        return QString();
+    start += name.size();
+    const int end = data.indexOf(lineBreak, start);
+    return data.mid(start, end < 0 ? -1 : end - start);
+}
+
+} // namespace
+
+NetworkResponseProcessor::NetworkResponseProcessor(QObject *parent)
+    : QObject(parent)
+    , mTimeStampManager(TimeStampManager::getTimeStampManager())
+{
+    if (!mTimeStampManager)
+        qFatal("Unable to retrieve the timestam manager object");
+}
+
+NetworkResponseProcessor::~NetworkResponseProcessor() = default;
+
+int NetworkResponseProcessor::processResponseFromServer(int requestType, HttpResponse *response)
+{
+    if (!response)
+        return -1;
+    retrieveServerTimeFromResponse(response);
+
+    switch (requestType) {
+    case ReqSignIn: return processSignInResponse(response);
+    case ReqRefreshToken: return processTokenResponse(response);
+    case ReqUserNameAvailability: return processUsernameAvailabilityResponse(response);
+    case ReqCaptchaImage: return processRetrieveCaptchaResponse(response);
+    case ReqRegisterAccount: return processRegisterAccountResponse(response);
+    case ReqSecurityQuestionList: return processRetrieveSecQueListResponse(response);
+    case ReqDetectPreAccount: return processDetectPreAccountResponse(response);
+    case ReqTermsOfService: return processretrieveTOSResponse(response);
+    case ReqDeleteToken: return processDeleteTokenResponse(response);
+    case ReqSendResetMessage: return processrequestPasswordResetResponse(response);
+    case ReqEmailAvailability: return processEmailAvailabilityResponse(response);
+    case ReqConsentQueryVariant: return processQueryVariantResponse(response);
+    case ReqResetPassword: return processResetPasswordUsingSecurityQuestionResponse(response);
+    case ReqRetrieveSecurityQuestion: return processRetrieveSecuirtyQuestonResponse(response);
+    case ReqChangePassword: return processChangePasswordResponse(response);
+    case ReqRetrieveMarketingConsent:
+        return emitOutcome(response, &NetworkResponseProcessor::retrieveMarketingConsentResponse);
+    case ReqUpdateMarketingConsent:
+        return emitOutcome(response, &NetworkResponseProcessor::updateMarketingConsentResponse);
+    case ReqRetrieveContactsInfo:
+        return emitOutcome(response, &NetworkResponseProcessor::retrieveContactsInfoResponse);
+    case ReqUpdateContactsInfo:
+        return emitOutcome(response, &NetworkResponseProcessor::updateContactsInfoResponse);
+    case ReqRetrieveTermsAcceptance: return processRetrieveTermsAcceptanceResponse(response);
+    case ReqUpdateTermsAcceptance: return processUpdateTermsAcceptanceResponse(response);
+    case ReqDownloadProfile: return processDownloadProfileResponse(response);
+    case ReqUpdateProfile: return emitOutcome(response, &NetworkResponseProcessor::updateProfileResponse);
+    case ReqUpdateSecurityQuestion: return processUpdateSecurityQuestionResponse(response);
+    case ReqSetUserName: return processSetUserNameResponse(response);
+    case ReqUpdateDeviceInfo: return processUpdateDeviceInfoResponse(response);
+    default:
+        qCCritical(lcResponses) << "NetworkResponseProcessor::processResponseFromServer: Unacceptable.. Returning";
+        return -1;
+    }
+}
+
+int NetworkResponseProcessor::checkForErrorResponses(HttpResponse *response, QDomNode &root, RequestInfoData &info)
+{
+    const QString data = response->getData();
+    if (data.contains(XmlStart))
+        parseErrorResponseXml(info, data, root);
+    // An error document of the service outranks the transport's outcome.
+    if (info.errorCode == ZazavizUndetermined) {
+        info.errorCode = response->errorCode() == QNetworkReply::NoError
+            ? int(ZazavizSuccess)
+            : convertNetworkErrorCodeToZazavizErrorCode(response->errorCode());
+    }
+    return 0;
+}
+
+int NetworkResponseProcessor::parseErrorResponseXml(RequestInfoData &info, const QString &data, QDomNode &root)
+{
+    info.errorCode = ZazavizUndetermined;
+    root = MsgParser::processXml(info, data.mid(data.indexOf(XmlStart)));
+    if (info.errorCode == ZazavizUnknownError)
+        MsgParser::parseErrorxml(info, root);
+    return 0;
+}
+
+int NetworkResponseProcessor::updateResponseWithBasicData(HttpResponse *response, RESTResponseBase &record,
+                                                          RequestInfoData info)
+{
+    if (!response)
+        return -1;
+    record.consumerKey = response->getConsumerKey();
+    record.serverTime = response->getServerTime();
+    record.requestId = response->getRequestId();
+    record.errorCode = info.errorCode;
+    return 0;
+}
+
+void NetworkResponseProcessor::retrieveServerTimeFromResponse(HttpResponse *response)
+{
+    QString value = dateHeaderValue(response->getData());
+    if (value.isNull()) {
+        response->setServerTime(QDateTime::currentDateTime());
+        return;
+    }
+    value.remove(QLatin1String(" GMT"));
+    QDateTime serverTime = QLocale(QLocale::English, QLocale::UnitedStates)
+                               .toDateTime(value.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    // The header's clock is GMT; keep the fields as read.
+    serverTime.setTimeSpec(Qt::UTC);
+    response->setServerTime(serverTime);
+}
+
+int NetworkResponseProcessor::convertNetworkErrorCodeToZazavizErrorCode(QNetworkReply::NetworkError error)
+{
+    return ErrorCodes::fromNetworkError(error);
+}
+
+NetworkResponseProcessor::Classified NetworkResponseProcessor::classify(HttpResponse *response)
+{
+    Classified result;
+    result.info.errorCode = ZazavizUndetermined;
+    checkForErrorResponses(response, result.root, result.info);
+    return result;
+}
+
+int NetworkResponseProcessor::emitOutcome(HttpResponse *response,
+                                          void (NetworkResponseProcessor::*signal)(RESTResponseBase))
+{
+    RESTResponseBase record;
+    updateResponseWithBasicData(response, record, classify(response).info);
+    emit(this->*signal)(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processSignInResponse(HttpResponse *response)
+{
+    TokenCreationResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded()) {
+        MsgParser::parseTokenResponseInfoNode(record.accountId, record.tokenInfo, record.accountInfo,
+                                              record.termsInfo, outcome.root);
+        response->setServerTime(record.tokenInfo.authenticationTime);
+    }
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit signInResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processTokenResponse(HttpResponse *response)
+{
+    TokenRefreshResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded()) {
+        TokenCreationResponse scratch;
+        MsgParser::parseTokenResponseInfoNode(scratch.accountId, scratch.tokenInfo, scratch.accountInfo,
+                                              scratch.termsInfo, outcome.root);
+        record.tokenInfo = scratch.tokenInfo;
+    }
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit tokenRefreshResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processUsernameAvailabilityResponse(HttpResponse *response)
+{
+    UserNameAvailabilityResponse record;
+    Classified outcome = classify(response);
+    if (outcome.succeeded()) {
+        record.available = true;
+    } else if (outcome.info.errorCode == ZazavizUnknownContentError) {
+        // The service answers a taken name with an HTTP error status and a
+        // list of suggestions instead of an error document.
+        MsgParser::parseUserNameSuggestionsResponseNode(record.suggestions, outcome.root);
+        if (!record.suggestions.isEmpty()) {
+            record.available = false;
+            outcome.info.errorCode = ZazavizSuccess;
+        }
+    }
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit userNameAvailabilityResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processRetrieveCaptchaResponse(HttpResponse *response)
+{
+    const Classified outcome = classify(response);
+    QString captchaId;
+    QImage image;
+    if (outcome.succeeded()) {
+        QString imageType;
+        QByteArray imageData;
+        MsgParser::parseCaptchaCreationResponse(captchaId, imageType, imageData, outcome.root);
+        image = captchaImage(imageData);
+    }
+    emit retrieveCaptchaImageResponse(outcome.info.errorCode, image, captchaId);
+    return 0;
+}
+
+int NetworkResponseProcessor::processRegisterAccountResponse(HttpResponse *response)
+{
+    RegistrationResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded()) {
+        MsgParser::parseRegistrationResponseInfoNode(record.accountId, record.accountInfo, record.tokenInfo,
+                                                     outcome.root);
+        response->setServerTime(record.tokenInfo.authenticationTime);
+    }
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit registerAccountResponse(outcome.info.errorCode);
+    emit accountRegistrationResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processRetrieveSecQueListResponse(HttpResponse *response)
+{
+    const Classified outcome = classify(response);
+    QVariantMap questions;
+    if (outcome.succeeded())
+        MsgParser::parseSecurityQuestionsResponse(questions, outcome.root);
+    emit retrieveSecQueListResponse(outcome.info.errorCode, questions);
+    return 0;
+}
+
+int NetworkResponseProcessor::processDetectPreAccountResponse(HttpResponse *response)
+{
+    const Classified outcome = classify(response);
+    PreAccountInfo info;
+    if (outcome.succeeded())
+        MsgParser::parseDetectPreAccount(info, outcome.root);
+    emit detectPreAccountResponse(outcome.info.errorCode, info);
+    return 0;
+}
+
+int NetworkResponseProcessor::processretrieveTOSResponse(HttpResponse *response)
+{
+    TermsUrlsResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded())
+        MsgParser::parseServiceQueryResponse(record.services, outcome.root);
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit retrieveTOSResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processDeleteTokenResponse(HttpResponse *response)
+{
+    return emitOutcome(response, &NetworkResponseProcessor::tokenDeletionResponse);
+}
+
+int NetworkResponseProcessor::processrequestPasswordResetResponse(HttpResponse *response)
+{
+    emit requestPasswordResetResponse(classify(response).info.errorCode);
+    return 0;
+}
+
+int NetworkResponseProcessor::processEmailAvailabilityResponse(HttpResponse *response)
+{
+    emit emailIdAvailabilityResponse(classify(response).info.errorCode);
+    return 0;
+}
+
+int NetworkResponseProcessor::processQueryVariantResponse(HttpResponse *response)
+{
+    const Classified outcome = classify(response);
+    ConsentQueryVariant variant = ConsentImplicit;
+    if (outcome.succeeded())
+        MsgParser::parseConsentQueryVariantResponseNode(variant, outcome.root);
+    emit queryMarketingVariantResponse(outcome.info.errorCode, variant);
+    return 0;
+}
+
+int NetworkResponseProcessor::processResetPasswordUsingSecurityQuestionResponse(HttpResponse *response)
+{
+    return emitOutcome(response, &NetworkResponseProcessor::passwordResetResponse);
+}
+
+int NetworkResponseProcessor::processRetrieveSecuirtyQuestonResponse(HttpResponse *response)
+{
+    SecurityQuestionResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded())
+        MsgParser::parseSecurityQuestionResponse(record.securityQuestion, outcome.root);
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit retrieveSecurityQuestionResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processChangePasswordResponse(HttpResponse *response)
+{
+    return emitOutcome(response, &NetworkResponseProcessor::changePasswordResponse);
+}
+
+int NetworkResponseProcessor::processRetrieveTermsAcceptanceResponse(HttpResponse *response)
+{
+    TermsAcceptanceStatusResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded())
+        MsgParser::parseTermsInfoNode(record.termsInfo, outcome.root);
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit retrieveTermsAcceptanceResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processUpdateTermsAcceptanceResponse(HttpResponse *response)
+{
+    return emitOutcome(response, &NetworkResponseProcessor::updateTermsAcceptanceResponse);
+}
+
+int NetworkResponseProcessor::processDownloadProfileResponse(HttpResponse *response)
+{
+    DownloadProfileResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded())
+        MsgParser::parseProfileQueryResponseNode(record.accountId, record.profile, outcome.root);
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit downloadProfileResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processUpdateSecurityQuestionResponse(HttpResponse *response)
+{
+    return emitOutcome(response, &NetworkResponseProcessor::updateSecurityQuestionResponse);
+}
+
+int NetworkResponseProcessor::processSetUserNameResponse(HttpResponse *response)
+{
+    DownloadProfileResponse record;
+    const Classified outcome = classify(response);
+    if (outcome.succeeded())
+        MsgParser::parseProfileUpdateResponseNode(record.accountId, record.profile, outcome.root);
+    updateResponseWithBasicData(response, record, outcome.info);
+    emit setUserIdResponse(record);
+    return 0;
+}
+
+int NetworkResponseProcessor::processUpdateDeviceInfoResponse(HttpResponse *response)
+{
+    return emitOutcome(response, &NetworkResponseProcessor::updateDeviceInfoResponse);
+}
+
+} // namespace ZuaRestHandler

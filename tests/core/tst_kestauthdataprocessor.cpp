@@ -1,0 +1,210 @@
+#include "core/kestauthdataprocessor.h"
+#include "core/zuaclientsessiondata.h"
+#include "rest/accountservice.h"
+#include "rest/timestampmanager.h"
+
+#include <QtTest>
+
+using namespace KestZuASignOn;
+using ZuaRestHandler::TimeStampManager;
+
+// The core without a service: requests go to a port where nothing listens.
+class tst_KestAuthDataProcessor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TimeStampManager::getTimeStampManager()->setServerTimeDifference(0); }
+    void firstRegistrationStays();
+    void serverIndexSelectsBaseUrl_data();
+    void serverIndexSelectsBaseUrl();
+    void unknownClients();
+    void termsPending();
+    void signature_data();
+    void signature();
+    void accountIdHash();
+    void skewedRefusalOfUnknownRequestStillAnswers();
+    void skewedRefusalResendsCachedRequest();
+    void halfHourSkewIsOrdinaryRefusal();
+    void cachedRequestsGoWithTheCore();
+};
+
+static const QString kKey = QStringLiteral("app");
+static const QString kSecret = QStringLiteral("secret");
+
+void tst_KestAuthDataProcessor::firstRegistrationStays()
+{
+    KestAuthDataProcessor core;
+    QCOMPARE(core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5), 0);
+    QCOMPARE(core.registerNewClient(kKey, QStringLiteral("other"), QStringLiteral("mail"), 1), 0);
+    QVERIFY(core.isTrustedClient(kKey, kSecret));
+    QVERIFY(!core.isTrustedClient(kKey, QStringLiteral("other")));
+    QVERIFY(!core.isTrustedClient(kKey, QStringLiteral("SECRET")));
+    QString service;
+    int index = -1;
+    QCOMPARE(core.kestService(kKey, service), 0);
+    QCOMPARE(service, QStringLiteral("kest"));
+    QCOMPARE(core.serverUrl(kKey, index), 0);
+    QCOMPARE(index, 5);
+}
+
+void tst_KestAuthDataProcessor::serverIndexSelectsBaseUrl_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("baseUrl");
+    const QString production = ZuaRestHandler::AccountService::serverBaseUrl(2);
+    QTest::newRow("local emulator") << 5 << QStringLiteral("https://localhost:47443/rest/1.0/");
+    QTest::newRow("production") << 2 << production;
+    QTest::newRow("not in the table") << 6 << production;
+    QTest::newRow("negative") << -1 << production;
+    QTest::newRow("test environment A") << 0 << ZuaRestHandler::AccountService::serverBaseUrl(0);
+}
+
+void tst_KestAuthDataProcessor::serverIndexSelectsBaseUrl()
+{
+    QFETCH(int, index);
+    QFETCH(QString, baseUrl);
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), index);
+    QVERIFY(baseUrl.startsWith(QLatin1String("https://")) && baseUrl.endsWith(QLatin1String("/rest/1.0/")));
+    QCOMPARE(core.getClientData(kKey)->serverBaseUrl, baseUrl);
+}
+
+void tst_KestAuthDataProcessor::unknownClients()
+{
+    KestAuthDataProcessor core;
+    QString token = QStringLiteral("untouched");
+    QTest::ignoreMessage(QtCriticalMsg, "Unable to provide token, as client info is not available.");
+    QCOMPARE(core.token(kKey, token), -1);
+    QCOMPARE(token, QStringLiteral("untouched"));
+    QTest::ignoreMessage(QtCriticalMsg, "Unable to find client with Consumer key = app");
+    QCOMPARE(core.removeClient(kKey), -1);
+    QCOMPARE(core.getClientData(kKey), nullptr);
+    QVERIFY(!core.isValidClientKey(kKey)); // lookups never insert
+    QVERIFY(!core.isTokenExisting(kKey));
+
+    // Signing out forgets the clients, not the user.
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    core.updateRegisteringUserData(QStringLiteral("user"), QStringLiteral("pw"));
+    core.removeAllClients();
+    QVERIFY(!core.isValidClientKey(kKey));
+    QCOMPARE(core.loginId(), QStringLiteral("user"));
+}
+
+void tst_KestAuthDataProcessor::termsPending()
+{
+    KestAuthDataProcessor core;
+    QVERIFY(core.isTermsAcceptancePending(kKey));
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    QVERIFY(core.isTermsAcceptancePending(kKey));
+    auto &terms = core.getClientData(kKey)->termsInfo;
+    terms.hasAcceptedTos = terms.hasAcceptedPrivacyPolicy = true;
+    QVERIFY(core.isTermsAcceptancePending(kKey));
+    terms.hasAcceptedServiceSpecificTos = true;
+    QVERIFY(!core.isTermsAcceptancePending(kKey));
+}
+
+// Expected values computed with Python's hmac over the OAuth key
+// quote(consumer secret) & quote(token secret).
+void tst_KestAuthDataProcessor::signature_data()
+{
+    QTest::addColumn<QString>("consumerSecret");
+    QTest::addColumn<QString>("tokenSecret");
+    QTest::addColumn<bool>("tokenRequired");
+    QTest::addColumn<QString>("expected");
+    const QString odd = QStringLiteral("s&c=r t~\u00fc");
+    QTest::newRow("no token") << kSecret << QString() << true << QStringLiteral("UnsSGFVs8JUI/l2U1rC7QmQ+CxA=");
+    QTest::newRow("no token, not required") << kSecret << QString() << false << QStringLiteral("UnsSGFVs8JUI/l2U1rC7QmQ+CxA=");
+    QTest::newRow("token secret") << odd << QStringLiteral("tok/secret") << true << QStringLiteral("UhfQ6WW7mLOWXylcZF6EDeACH7s=");
+    QTest::newRow("token not required") << odd << QStringLiteral("tok/secret") << false << QStringLiteral("83qxhP4PjE8Om44+RQunp3NINNo=");
+}
+
+void tst_KestAuthDataProcessor::signature()
+{
+    QFETCH(QString, consumerSecret);
+    QFETCH(QString, tokenSecret);
+    QFETCH(bool, tokenRequired);
+    QFETCH(QString, expected);
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, consumerSecret, QStringLiteral("kest"), 5);
+    core.getClientData(kKey)->tokenInfo.tokenSecret = tokenSecret;
+    QCOMPARE(core.createSignature(kKey, QStringLiteral("POST&x&y"), tokenRequired), expected);
+
+    QTest::ignoreMessage(QtCriticalMsg, "Unable to create signature");
+    QVERIFY(core.createSignature(QStringLiteral("unknown"), QStringLiteral("POST&x&y"), true).isEmpty());
+}
+
+void tst_KestAuthDataProcessor::accountIdHash()
+{
+    KestAuthDataProcessor core;
+    QCOMPARE(core.accountIdSHA1(), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    core.updateUserData(QStringLiteral("ACC-1"), ZuaRestHandler::AccountInfoData());
+    QCOMPARE(core.accountIdSHA1(), QStringLiteral("9e465494fcc7b93fcf09d8c2519f816fb71d3021"));
+    QVERIFY(core.isUserSignedIn());
+}
+
+static ZuaRestHandler::TokenCreationResponse refusal(int requestId, int serverOffsetSecs)
+{
+    ZuaRestHandler::TokenCreationResponse response;
+    response.consumerKey = kKey;
+    response.errorCode = 504;
+    response.requestId = requestId;
+    response.serverTime = QDateTime::currentDateTimeUtc().addSecs(serverOffsetSecs);
+    return response;
+}
+
+void tst_KestAuthDataProcessor::skewedRefusalOfUnknownRequestStillAnswers()
+{
+    // Nothing to resend: the operation must still end, with the refusal.
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    QSignalSpy finished(&core, &KestAuthDataProcessor::signInFinished);
+    QTest::ignoreMessage(QtWarningMsg, "requestId 424242: Missing in map that stores requests for resending ");
+    core.processSignInResponse(refusal(424242, 7200));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(1).toInt(), 504);
+}
+
+void tst_KestAuthDataProcessor::skewedRefusalResendsCachedRequest()
+{
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+    QCOMPARE(core.cachedRequestIds().size(), size_t(1));
+    const int id = core.cachedRequestIds().front();
+
+    QSignalSpy finished(&core, &KestAuthDataProcessor::signInFinished);
+    core.processSignInResponse(refusal(id, 7200));
+    QCOMPARE(finished.count(), 0); // resent, not answered
+    QCOMPARE(core.cachedRequestIds().size(), size_t(1));
+    QVERIFY(qAbs(TimeStampManager::getTimeStampManager()->serverTimeDifference() - 7200) <= 1);
+    // The end to end tests show the resent request succeeding.
+}
+
+void tst_KestAuthDataProcessor::halfHourSkewIsOrdinaryRefusal()
+{
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+    const int id = core.cachedRequestIds().front();
+    QSignalSpy finished(&core, &KestAuthDataProcessor::signInFinished);
+    core.processSignInResponse(refusal(id, 1790));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(1).toInt(), 504);
+    QVERIFY(core.cachedRequestIds().empty());
+    QCOMPARE(TimeStampManager::getTimeStampManager()->serverTimeDifference(), 0);
+}
+
+void tst_KestAuthDataProcessor::cachedRequestsGoWithTheCore()
+{
+    // Under the sanitizers a request left in the cache would show as a leak.
+    auto core = std::make_unique<KestAuthDataProcessor>();
+    core->registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    QCOMPARE(core->signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+    QCOMPARE(core->closeClientSession(kKey), 0); // the deletion is kept too
+    QCOMPARE(core->cachedRequestIds().size(), size_t(2));
+    core.reset();
+}
+
+QTEST_GUILESS_MAIN(tst_KestAuthDataProcessor)
+#include "tst_kestauthdataprocessor.moc"

@@ -1,0 +1,287 @@
+"""Sign-in, tokens, identity queries and signatures through the real signond.
+
+Runs inside scripts/with-account-service and scripts/with-signond: the plugin
+runs in the daemon's plugin process and talks to the account-service emulator
+over TLS. Every request is a separate kestauth-client process, as separate
+client applications would be, on one stored identity.
+
+    signin_scenario.py PATH/TO/kestauth-client
+"""
+
+import base64
+import hashlib
+import hmac
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+import urllib.parse
+import urllib.request
+
+CLIENT = None
+CONTROL = os.environ.get("KEST_ACCOUNT_SERVICE_CONTROL", "")
+LOG_FILE = os.environ.get("KESTAUTH_LOG_FILE", "")
+LOCAL_EMULATOR = 5  # server index of https://localhost:47443/rest/1.0/
+
+DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
+APPS = {"demo-app": "demo-secret", "mail-app": "mail-secret", "photos-app": "photos-secret",
+        "odd-app": "s&cret=with/reserved chars~\u00fc"}
+
+
+def control(path, body=None, method=None):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(CONTROL + path, data=data, method=method)
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        text = reply.read()
+    return json.loads(text) if text else None
+
+
+def counter(operation):
+    return control("counters")["operations"].get(operation, 0)
+
+
+# Every token secret the emulator handed out while the scenario ran: none of
+# them may show up in the plugin's log.
+SEEN_TOKEN_SECRETS = set()
+
+
+def emulator_token(token):
+    """The emulator's record of a live token (with its secret), or None."""
+    for entry in control("tokens"):
+        SEEN_TOKEN_SECRETS.add(entry["secret"])
+        if entry.get("token") == token:
+            return entry
+    return None
+
+
+def typed(key, value):
+    if isinstance(value, bool):
+        return f"{key}:bool={'true' if value else 'false'}"
+    if isinstance(value, int):
+        return f"{key}:int={value}"
+    return f"{key}={value}"
+
+
+class Answer:
+    def __init__(self, status, document):
+        self.status = status
+        self.result = document if status == 0 else None
+        self.error = document["error"]["code"] if status == 1 else None
+
+    def __repr__(self):
+        return f"Answer(status={self.status}, result={self.result}, error={self.error})"
+
+
+class Scenario(unittest.TestCase):
+    identity = None
+
+    @staticmethod
+    def create_identity(user_name):
+        created = subprocess.run([CLIENT, "create-identity", "--user-name", user_name],
+                                 capture_output=True, text=True, timeout=60, check=True)
+        return json.loads(created.stdout)["identity"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.identity = cls.create_identity(DEMO["UserName"])
+
+    def process(self, mechanism, app="demo-app", secret=None, identity=None, **keys):
+        request = {"ConsumerKey": app, "ConsumerSecret": APPS.get(app, "") if secret is None else secret}
+        request.update(keys)
+        arguments = [typed(k, v) for k, v in request.items() if v is not None]
+        identity = self.identity if identity is None else identity
+        completed = subprocess.run([CLIENT, "process", "--identity", str(identity), mechanism, *arguments],
+                                   capture_output=True, text=True, timeout=120)
+        self.assertIn(completed.returncode, (0, 1), completed.stderr)
+        return Answer(completed.returncode, json.loads(completed.stdout))
+
+    def expect_result(self, mechanism, **kwargs):
+        answer = self.process(mechanism, **kwargs)
+        self.assertEqual(answer.status, 0, answer)
+        return answer.result
+
+    def expect_error(self, code, mechanism, **kwargs):
+        answer = self.process(mechanism, **kwargs)
+        self.assertEqual(answer.error, code, answer)
+
+    def sign_in(self, app, manual=False, identity=None, **credentials):
+        self.expect_result("initialise", app=app, identity=identity, ServerUrlValue=LOCAL_EMULATOR)
+        keys = dict(DEMO, **credentials)
+        return self.process("signIn", app=app, identity=identity, ServerUrlValue=LOCAL_EMULATOR,
+                            ManualSignIn=manual, **keys)
+
+    def wait_for(self, predicate, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.2)
+        self.fail("condition not met in time")
+
+    # The tests run in name order; the plugin process and the emulator keep
+    # their state from one to the next, as they would on a handset.
+
+    def test_01_sign_in_and_token(self):
+        control("reset", {})
+        init = self.expect_result("initialise", ServerUrlValue=LOCAL_EMULATOR)
+        self.assertEqual(init["MechanismType"], 1)
+        self.assertEqual(init["ConsumerSecret"], APPS["demo-app"])  # the request is echoed
+
+        signed_in = self.sign_in("demo-app", manual=True)
+        self.assertEqual(signed_in.status, 0, signed_in)
+        result = signed_in.result
+        self.assertEqual(result["MechanismType"], 2)
+        self.assertEqual(result["ZuaAccountId"], "ACC-1000001")
+        self.assertEqual(result["LoginId"], DEMO["UserName"])
+        self.assertEqual(result["UserId"], DEMO["UserName"])
+        self.assertEqual(result["EmailAddress"], "demo@example.com")
+        self.assertTrue(result["EmailAddressVerified"])
+        self.assertEqual(result["MobilePhoneNumber"], "+447700900123")
+        self.assertNotIn("Secret", result)  # the daemon keeps the password to itself
+        self.assertAlmostEqual(result["ServerUTCTime"] / 1000, time.time(), delta=30)
+        self.assertIsNotNone(emulator_token(result["Token"]))
+        self.assertEqual(counter("signIn"), 1)
+
+        token = self.expect_result("token")
+        self.assertEqual(token["Token"], result["Token"])
+        self.assertEqual(token["MechanismType"], 3)
+
+    def test_02_ensure_token_needs_no_traffic(self):
+        before = control("counters")["total"]
+        ensured = self.expect_result("privateMechanism_ensureToken", **DEMO)
+        self.assertEqual(ensured["MechanismType"], 2)
+        self.assertEqual(ensured["Token"], self.expect_result("token")["Token"])
+        self.assertEqual(control("counters")["total"], before)
+
+    def test_03_identity_queries(self):
+        self.assertEqual(self.expect_result("userId")["UserId"], DEMO["UserName"])
+        self.assertEqual(self.expect_result("loginIdentifier")["LoginId"], DEMO["UserName"])
+        self.assertEqual(self.expect_result("emailAddress")["EmailAddress"], "demo@example.com")
+        plain = self.expect_result("zuaAccountId", ZuaIdHashRequestType=2)
+        self.assertEqual(plain["AccountIdHash"], "ACC-1000001")
+        self.assertEqual(plain["ZuaIdHashRequestType"], 2)
+        hashed = self.expect_result("zuaAccountId", ZuaIdHashRequestType=1)
+        self.assertEqual(hashed["AccountIdHash"], hashlib.sha1(b"ACC-1000001").hexdigest())
+        now = self.expect_result("serverUTCTime")
+        self.assertEqual(now["MechanismType"], 10)
+        self.assertAlmostEqual(now["ServerUTCTime"] / 1000, time.time(), delta=30)
+        since = self.expect_result("timeSinceLastManualLogin")["TimeSinceLastManualLogin"]
+        self.assertTrue(0 <= since < 120, since)
+
+    def test_04_signature_recomputed_independently(self):
+        base = "GET&https%3A%2F%2Fphotos.example%2Fapi&a%3D1%26b%3D%25C3%25A4"
+        signature = self.expect_result("signature", SignatureBaseString=base)["Signature"]
+        token = self.expect_result("token")["Token"]
+        token_secret = emulator_token(token)["secret"]
+        key = (urllib.parse.quote(APPS["demo-app"], safe="~") + "&"
+               + urllib.parse.quote(token_secret, safe="~")).encode()
+        expected = base64.b64encode(hmac.new(key, base.encode(), hashlib.sha1).digest()).decode()
+        self.assertEqual(signature, expected)
+        self.expect_error(1001, "signature", SignatureBaseString="")
+
+    def test_05_clients_have_their_own_tokens(self):
+        for app in ("mail-app", "odd-app"):
+            answer = self.sign_in(app)
+            self.assertEqual(answer.status, 0, answer)
+        tokens = {app: self.expect_result("token", app=app)["Token"] for app in ("demo-app", "mail-app", "odd-app")}
+        self.assertEqual(len(set(tokens.values())), 3)
+        for token in tokens.values():
+            self.assertIsNotNone(emulator_token(token))
+        # The plugin signs with each client's own secrets; one that needs
+        # percent-encoding included.
+        self.assertEqual(self.expect_result("userId", app="odd-app")["UserId"], DEMO["UserName"])
+
+    def test_06_token_refreshed_by_its_timer(self):
+        control("settings", {"tokenTtl": 302})  # refresh 2 s after sign-in
+        answer = self.sign_in("photos-app")
+        self.assertEqual(answer.status, 0, answer)
+        first = answer.result["Token"]
+        control("settings", {"tokenTtl": 3600})
+        refreshed = self.wait_for(lambda: (lambda t: t if t != first else None)(
+            self.expect_result("token", app="photos-app")["Token"]))
+        self.assertGreaterEqual(counter("refreshToken"), 1)
+        self.assertIsNone(emulator_token(first))
+        self.assertIsNotNone(emulator_token(refreshed))
+
+    def test_07_failed_refresh_drops_the_token(self):
+        control("settings", {"tokenTtl": 302})
+        answer = self.sign_in("photos-app")
+        self.assertEqual(answer.status, 0, answer)
+        control("settings", {"tokenTtl": 3600})
+        control("faults", {"operation": "refreshToken", "times": 1, "error": {"errorCode": "generalError"}})
+        self.wait_for(lambda: self.process("token", app="photos-app").error == 604)
+        control("faults", method="DELETE")
+
+    def test_08_close_deletes_the_token(self):
+        token = self.expect_result("token", app="mail-app")["Token"]
+        deletions = counter("deleteToken")
+        closed = self.expect_result("close", app="mail-app")
+        self.assertEqual(closed["MechanismType"], 12)
+        self.wait_for(lambda: counter("deleteToken") == deletions + 1)
+        self.assertIsNone(emulator_token(token))
+        self.expect_error(602, "token", app="mail-app")
+
+    def test_09_errors_reach_the_client(self):
+        self.expect_error(600, "token", app="")
+        self.expect_error(601, "token", secret="")
+        self.expect_error(602, "token", app="unknown-app", secret="x")
+        self.expect_error(603, "token", secret="wrong-secret")
+        self.expect_result("initialise", app="mail-app", ServerUrlValue=LOCAL_EMULATOR)
+        self.expect_error(604, "token", app="mail-app")
+        self.expect_error(605, "launchSignInUi")  # not part of this build yet
+        self.expect_error(1001, "initialise", secret="")
+        self.expect_error(615, "signIn", app="mail-app", UserName=DEMO["UserName"], Secret="")
+        # The service's own refusal reaches the client unchanged.
+        wrong = self.sign_in("mail-app", Secret="not-the-password")
+        self.assertEqual(wrong.error, 504, wrong)
+        # Terms still to accept: the sign-in ends in one answer. (The daemon
+        # binds a stored identity to one user name, so this account has its own.)
+        pending = self.sign_in("mail-app", identity=self.create_identity("pending@example.com"),
+                               UserName="pending@example.com", Secret="pending-password")
+        self.assertEqual(pending.error, 609, pending)
+
+    def test_10_sign_out(self):
+        answer = self.sign_in("demo-app", manual=True)  # back to the demo account
+        self.assertEqual(answer.status, 0, answer)
+        signed_out = self.expect_result("privateMechanism_signOut")
+        self.assertEqual(signed_out["MechanismType"], 101)
+        self.expect_error(602, "token")
+
+    def test_11_clock_skew_is_corrected_once(self):
+        control("clock", {"offset": 7200})
+        refused = control("counters")["refused"]
+        answer = self.sign_in("demo-app")
+        self.assertEqual(answer.status, 0, answer)  # one success for the client
+        self.assertGreater(sum(control("counters")["refused"].values()), sum(refused.values()))
+        self.assertEqual(self.expect_result("token")["Token"], answer.result["Token"])
+
+    def test_12_half_an_hour_off_is_an_ordinary_refusal(self):
+        control("clock", {"offset": 7200 + 1800})
+        answer = self.sign_in("demo-app")
+        self.assertEqual(answer.error, 504, answer)
+        control("clock", {"offset": 0})
+
+    def test_13_one_plugin_process_and_no_secret_in_the_log(self):
+        with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
+            text = log.read()
+        # One plugin process per stored identity, however many client
+        # processes used it: two identities here.
+        started = re.findall(r"^\S+ \[(\d+)\] info kestauth.plugin: kestauth plugin started", text, re.MULTILINE)
+        self.assertEqual(len(started), 2, started)
+        pids = set(re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: No handler", text, re.MULTILINE))
+        self.assertEqual(len(pids), 1, pids)
+        secrets = [DEMO["Secret"], "pending-password", "not-the-password", *APPS.values()]
+        emulator_token(None)
+        secrets += sorted(SEEN_TOKEN_SECRETS)
+        self.assertGreater(len(SEEN_TOKEN_SECRETS), 3)
+        for secret in secrets:
+            self.assertNotIn(secret, text)
+
+
+if __name__ == "__main__":
+    CLIENT = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,383 @@
+// The HTTPS transport against the account-service emulator: one typed answer
+// per request, transport and service errors, the watchdog, certificate
+// checks and the reply size cap.
+#include "accountserviceemulator.h"
+#include "livesignatureprovider.h"
+#include "responserecorder.h"
+#include "tests/rest/fixeddevice.h"
+
+#include "network/networkhandler.h"
+#include "network/zazavizerrorcode.h"
+#include "rest/recoveryrequests.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+using namespace ZuaRestHandler;
+
+namespace {
+
+const QString ConsumerKey = QStringLiteral("demo-app");
+// The demo account's login, set by init(). Paths with percent-escapes are the
+// signing tests' concern; these tests keep to plain ones.
+const QString DemoUser = QStringLiteral("demo");
+constexpr int AnswerTimeoutMs = 30000;
+
+// A fault rule for the security-question query, applied once or, for
+// faults that Qt's own retry of a closed connection would hide, every time.
+QJsonObject questionFault(QJsonObject action, bool once = true)
+{
+    action.insert(QStringLiteral("operation"), QStringLiteral("retrieveSecurityQuestion"));
+    if (once)
+        action.insert(QStringLiteral("times"), 1);
+    return action;
+}
+
+QJsonObject errorDocument(const QString &code, const QJsonObject &more = QJsonObject())
+{
+    QJsonObject error = more;
+    error.insert(QStringLiteral("errorCode"), code);
+    return error;
+}
+
+// TCP_NODELAY of each of this process's connections to the given port.
+QList<bool> noDelayOfConnectionsTo(quint16 port)
+{
+    QList<bool> found;
+    const QStringList entries
+        = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const int fd = entry.toInt();
+        sockaddr_in6 peer{};
+        socklen_t length = sizeof(peer);
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+            continue;
+        // sin_port and sin6_port share their place.
+        if ((peer.sin6_family != AF_INET && peer.sin6_family != AF_INET6) || ntohs(peer.sin6_port) != port)
+            continue;
+        int on = 0;
+        length = sizeof(on);
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0)
+            found.append(on != 0);
+    }
+    return found;
+}
+
+} // namespace
+
+class tst_NetworkHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void answersOnceWithTheRequestsRecord();
+    void dateHeaderSetsServerTime();
+    void connectionsRunWithoutNagle();
+    void transportErrors_data();
+    void transportErrors();
+    void serviceErrorDocuments_data();
+    void serviceErrorDocuments();
+    void connectionRefused();
+    void watchdogAnswersOnceAndIgnoresTheLateReply();
+    void untrustedCertificateFails();
+    void oversizedReply_data();
+    void oversizedReply();
+    void endlessReplyWithoutLengthIsCut();
+    void invalidRequestTypeSendsNothing_data();
+    void invalidRequestTypeSendsNothing();
+
+private:
+    // Sends a security-question query (a GET-verb request with a record
+    // answer) to base and waits for the first answer.
+    ResponseRecorder::Answer ask(NetworkHandler &handler, const QString &base, int *requestId = nullptr);
+
+    std::unique_ptr<AccountServiceEmulator> emulator;
+    FixedDevice device;
+    LiveSignatureProvider provider;
+    ResponseRecorder recorder;
+};
+
+void tst_NetworkHandler::initTestCase()
+{
+    emulator = AccountServiceEmulator::fromEnvironment();
+    QVERIFY(emulator);
+}
+
+void tst_NetworkHandler::init()
+{
+    QVERIFY(emulator->reset());
+    QVERIFY(!emulator->control("POST", QStringLiteral("accounts/ACC-1000001"),
+                               QJsonObject{{QStringLiteral("username"), DemoUser}})
+                 .isUndefined());
+    provider.clockOffset = 0;
+    recorder.answers.clear();
+}
+
+ResponseRecorder::Answer tst_NetworkHandler::ask(NetworkHandler &handler, const QString &base, int *requestId)
+{
+    recorder.attach(&handler);
+    RetrieveSecurityQuestionRequest request(provider, DemoUser, ConsumerKey, base);
+    if (requestId)
+        *requestId = request.getRequestId();
+    if (handler.sendNetWorkRequest(&request, ReqRetrieveSecurityQuestion) != 0)
+        return {};
+    if (!QTest::qWaitFor([this] { return !recorder.answers.isEmpty(); }, AnswerTimeoutMs))
+        return {};
+    return recorder.answers.at(0);
+}
+
+void tst_NetworkHandler::answersOnceWithTheRequestsRecord()
+{
+    NetworkHandler handler;
+    int requestId = 0;
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl(), &requestId);
+    QCOMPARE(answer.signal, QStringLiteral("retrieveSecurityQuestionResponse"));
+    QCOMPARE(answer.errorCode, 0);
+    QCOMPARE(answer.consumerKey, ConsumerKey);
+    QCOMPARE(answer.requestId, requestId);
+    QCOMPARE(answer.detail, QStringLiteral("1")); // the demo user's question
+
+    // The service took it as a POST (it refuses any other method) carrying
+    // the REST verb in its header.
+    const QJsonArray log = emulator->requestLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.at(0)[QStringLiteral("verb")].toString(), QStringLiteral("GET"));
+    QCOMPARE(log.at(0)[QStringLiteral("status")].toInt(), 200);
+    QTest::qWait(100);
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::dateHeaderSetsServerTime()
+{
+    // The service runs two hours ahead; the record carries its clock.
+    QVERIFY(emulator->setClockOffset(7200));
+    provider.clockOffset = 7200;
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl());
+    QCOMPARE(answer.errorCode, 0);
+    QCOMPARE(answer.serverTime.timeSpec(), Qt::UTC);
+    const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(answer.serverTime);
+    QVERIFY2(qAbs(ahead - 7200) < 120, qPrintable(QString::number(ahead)));
+}
+
+void tst_NetworkHandler::connectionsRunWithoutNagle()
+{
+    // Qt leaves Nagle's algorithm on; with it a request body waits for the
+    // service's delayed acknowledgement of the header on a kept-alive
+    // connection (benchmarks/transport/measure shows the cost).
+    NetworkHandler handler;
+    QCOMPARE(ask(handler, emulator->baseUrl()).errorCode, 0);
+    const QList<bool> noDelay = noDelayOfConnectionsTo(quint16(QUrl(emulator->baseUrl()).port()));
+    QVERIFY(!noDelay.isEmpty());
+    QVERIFY(!noDelay.contains(false));
+}
+
+void tst_NetworkHandler::transportErrors_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("code");
+    const auto status = [](int code) { return questionFault({{QStringLiteral("status"), code}}); };
+    QTest::newRow("HTTP 500 without body") << status(500) << int(ZazavizUnknownContentError);
+    QTest::newRow("HTTP 503 without body") << status(503) << int(ZazavizUnknownContentError);
+    QTest::newRow("HTTP 409 without body") << status(409) << int(ZazavizUnknownContentError);
+    QTest::newRow("HTTP 401 without body") << status(401) << int(ZazavizNotAuthorized);
+    QTest::newRow("HTTP 404 without body") << status(404) << int(ZazavizContentNotFound);
+    QTest::newRow("connection closed without answer")
+        << questionFault({{QStringLiteral("drop"), QStringLiteral("close")}}, false) << int(ZazavizRemoteHostClosed);
+}
+
+void tst_NetworkHandler::transportErrors()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, code);
+    QVERIFY(emulator->addFault(fault));
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl());
+    QCOMPARE(answer.signal, QStringLiteral("retrieveSecurityQuestionResponse"));
+    QCOMPARE(answer.errorCode, code);
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::serviceErrorDocuments_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("code");
+    const auto document = [](const QJsonObject &error, int status = 0) {
+        QJsonObject action{{QStringLiteral("error"), error}};
+        if (status)
+            action.insert(QStringLiteral("status"), status);
+        return questionFault(action);
+    };
+    const auto subError = [](const char *element, const char *child) {
+        return QJsonObject{{QStringLiteral("subError"),
+                            QJsonObject{{QStringLiteral("element"), QLatin1String(element)},
+                                        {QStringLiteral("children"),
+                                         QJsonArray{QJsonArray{QLatin1String(child), QStringLiteral("x")}}}}}};
+    };
+    const auto detailed = [](const char *text) {
+        return QJsonObject{{QStringLiteral("detailedErrorCode"), QLatin1String(text)}};
+    };
+    // The document outranks the HTTP status it comes with.
+    QTest::newRow("invalidAccessToken with HTTP 401")
+        << document(errorDocument(QStringLiteral("invalidAccessToken")), 401) << int(ZazavizInvalidAccessToken);
+    QTest::newRow("notAuthorized") << document(errorDocument(QStringLiteral("notAuthorized")))
+                                   << int(ZazavizNotAuthorized);
+    QTest::newRow("accountLocked") << document(errorDocument(QStringLiteral("accountLocked")))
+                                   << int(ZazavizAccountLocked);
+    QTest::newRow("code in other letter case is a general error")
+        << document(errorDocument(QStringLiteral("NotAuthorized"))) << int(ZazavizGeneralError);
+    QTest::newRow("sub-error usernameReserved")
+        << document(errorDocument(QStringLiteral("operationFailed"), subError("registrationError", "usernameReserved")))
+        << int(ZazavizUsernameReserved);
+    QTest::newRow("detailed emailAddressReserved")
+        << document(errorDocument(QStringLiteral("operationFailed"), detailed("emailAddressReserved")))
+        << int(ZazavizEmailAddressReserved);
+    QTest::newRow("detailed invalidCaptcha after captchaError")
+        << document(errorDocument(QStringLiteral("captchaError"), detailed("invalidCaptcha")))
+        << int(ZazavizInvalidCaptcha);
+    QTest::newRow("detailed userNotFound with HTTP 404")
+        << document(errorDocument(QStringLiteral("resourceNotFound"), detailed("userNotFound")), 404)
+        << int(ZazavizUserNotFound);
+}
+
+void tst_NetworkHandler::serviceErrorDocuments()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, code);
+    QVERIFY(emulator->addFault(fault));
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl());
+    QCOMPARE(answer.errorCode, code);
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::connectionRefused()
+{
+    // A port that was free a moment ago: nothing listens there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer
+        = ask(handler, QStringLiteral("https://127.0.0.1:%1/rest/1.0/").arg(port));
+    QCOMPARE(answer.errorCode, int(ZazavizConnectionRefused));
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::watchdogAnswersOnceAndIgnoresTheLateReply()
+{
+    // The service answers after 3 s; the watchdog gives up after 0.3 s.
+    QVERIFY(emulator->addFault(questionFault({{QStringLiteral("delayMs"), 3000}})));
+    NetworkHandler handler;
+    handler.setReplyTimeout(300);
+    int requestId = 0;
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl(), &requestId);
+    QCOMPARE(answer.errorCode, int(ZazavizTimeout));
+    QCOMPARE(answer.requestId, requestId);
+
+    // Once the service has answered, still nothing more reaches the owner.
+    const auto answered = [this] {
+        const QJsonArray log = emulator->requestLog();
+        return !log.isEmpty() && log.at(0).toObject().contains(QStringLiteral("status"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), AnswerTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::untrustedCertificateFails()
+{
+    // A second emulator with a CA of its own, which the trust store lacks.
+    const std::unique_ptr<AccountServiceEmulator> stranger = AccountServiceEmulator::start();
+    QVERIFY(stranger);
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer = ask(handler, stranger->baseUrl());
+    QCOMPARE(answer.errorCode, int(ZazavizSslHandshakeFailed));
+    QCOMPARE(recorder.answers.size(), 1);
+    QCOMPARE(stranger->requestCount(), 0); // nothing was sent over the unverified channel
+}
+
+void tst_NetworkHandler::oversizedReply_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("code");
+    QTest::newRow("2 MiB") << 2 * 1024 * 1024 << int(ZazavizProtocolFailure);
+    QTest::newRow("one byte over the cap") << int(NetworkHandler::MaxReplyBytes) + 1 << int(ZazavizProtocolFailure);
+    QTest::newRow("just under the cap") << int(NetworkHandler::MaxReplyBytes) - 4096 << 0;
+}
+
+void tst_NetworkHandler::oversizedReply()
+{
+    QFETCH(int, size);
+    QFETCH(int, code);
+    QVERIFY(emulator->addFault(questionFault({{QStringLiteral("oversized"), size}})));
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl());
+    QCOMPARE(answer.errorCode, code);
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::endlessReplyWithoutLengthIsCut()
+{
+    // A server that announces no length and streams far beyond the cap
+    // (plain HTTP: the cap does not depend on TLS).
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    qint64 written = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&server, &written] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, &written] {
+            socket->readAll();
+            if (written)
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n");
+            const QByteArray chunk(64 * 1024, 'x');
+            for (int i = 0; i < 64; ++i) { // 4 MiB
+                socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+                written += chunk.size();
+            }
+        });
+    });
+    NetworkHandler handler;
+    const ResponseRecorder::Answer answer
+        = ask(handler, QStringLiteral("http://127.0.0.1:%1/rest/1.0/").arg(server.serverPort()));
+    QVERIFY(written > 0);
+    QCOMPARE(answer.errorCode, int(ZazavizProtocolFailure));
+    QCOMPARE(recorder.answers.size(), 1);
+}
+
+void tst_NetworkHandler::invalidRequestTypeSendsNothing_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("0") << 0;
+    QTest::newRow("27") << 27;
+    QTest::newRow("-1") << -1;
+}
+
+void tst_NetworkHandler::invalidRequestTypeSendsNothing()
+{
+    QFETCH(int, type);
+    NetworkHandler handler;
+    recorder.attach(&handler);
+    RetrieveSecurityQuestionRequest request(provider, DemoUser, ConsumerKey, emulator->baseUrl());
+    QTest::ignoreMessage(QtCriticalMsg, "sendNetWorkRequest: invalid request type");
+    QCOMPARE(handler.sendNetWorkRequest(&request, NetRequestType(type)), -1);
+    QTest::qWait(100);
+    QVERIFY(recorder.answers.isEmpty());
+    QCOMPARE(emulator->requestCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_NetworkHandler)
+#include "tst_networkhandler.moc"
