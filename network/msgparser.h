@@ -32,8 +32,9 @@ public:
     // The document's root element. A document holding an element whose name
     // contains "error" or "Error" is an error document: info.errorCode becomes
     // 1004 and its root is returned. Otherwise the root is returned only when
-    // it is a known response root. A document that does not parse, or nests
-    // deeper than any answer of the service, gives a null node.
+    // it is a known response root. A document that does not parse, declares
+    // a document type, or nests or piles attributes far beyond any answer of
+    // the service gives a null node.
     static QDomNode processXml(RequestInfoData &info, const QString &xml);
 
     static void parseErrorxml(RequestInfoData &info, const QDomNode &root);
