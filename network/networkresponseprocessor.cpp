@@ -19,6 +19,20 @@ Q_LOGGING_CATEGORY(lcResponses, "kestauth.network.responses", QtInfoMsg)
 
 const QLatin1String XmlStart("<?xml");
 
+// The status code of the reply's first line ("200 OK"); 0 without one.
+int httpStatusOf(const QString &text)
+{
+    const int end = text.indexOf(QLatin1Char(' '));
+    return end > 0 ? text.leftRef(end).toInt() : 0;
+}
+
+// An answer that claims success but carries no usable token (a document that
+// did not parse, or an unknown one) must not sign anybody in.
+bool lacksToken(const TokenInfoData &token)
+{
+    return token.token.isEmpty() || token.tokenSecret.isEmpty();
+}
+
 // A captcha is a small picture; a header that claims more is not decoded,
 // so that a hostile answer cannot make the plugin allocate gigabytes.
 constexpr qint64 MaxCaptchaPixels = 4 * 1024 * 1024;
@@ -124,9 +138,14 @@ int NetworkResponseProcessor::checkForErrorResponses(HttpResponse *response, QDo
         parseErrorResponseXml(info, data, root);
     // An error document of the service outranks the transport's outcome.
     if (info.errorCode == ZazavizUndetermined) {
-        info.errorCode = response->errorCode() == QNetworkReply::NoError
-            ? int(ZazavizSuccess)
-            : convertNetworkErrorCodeToZazavizErrorCode(response->errorCode());
+        if (response->errorCode() != QNetworkReply::NoError)
+            info.errorCode = convertNetworkErrorCodeToZazavizErrorCode(response->errorCode());
+        else if (httpStatusOf(data) >= 300)
+            // Qt reports no error for a redirection it did not follow; the
+            // service never redirects, so it is an HTTP error like any other.
+            info.errorCode = ZazavizUnknownContentError;
+        else
+            info.errorCode = ZazavizSuccess;
     }
     return 0;
 }
@@ -192,11 +211,14 @@ int NetworkResponseProcessor::emitOutcome(HttpResponse *response,
 int NetworkResponseProcessor::processSignInResponse(HttpResponse *response)
 {
     TokenCreationResponse record;
-    const Classified outcome = classify(response);
+    Classified outcome = classify(response);
     if (outcome.succeeded()) {
         MsgParser::parseTokenResponseInfoNode(record.accountId, record.tokenInfo, record.accountInfo,
                                               record.termsInfo, outcome.root);
-        response->setServerTime(record.tokenInfo.authenticationTime);
+        if (lacksToken(record.tokenInfo))
+            outcome.info.errorCode = ZazavizUnknownError;
+        else
+            response->setServerTime(record.tokenInfo.authenticationTime);
     }
     updateResponseWithBasicData(response, record, outcome.info);
     emit signInResponse(record);
@@ -206,12 +228,14 @@ int NetworkResponseProcessor::processSignInResponse(HttpResponse *response)
 int NetworkResponseProcessor::processTokenResponse(HttpResponse *response)
 {
     TokenRefreshResponse record;
-    const Classified outcome = classify(response);
+    Classified outcome = classify(response);
     if (outcome.succeeded()) {
         TokenCreationResponse scratch;
         MsgParser::parseTokenResponseInfoNode(scratch.accountId, scratch.tokenInfo, scratch.accountInfo,
                                               scratch.termsInfo, outcome.root);
         record.tokenInfo = scratch.tokenInfo;
+        if (lacksToken(record.tokenInfo))
+            outcome.info.errorCode = ZazavizUnknownError;
     }
     updateResponseWithBasicData(response, record, outcome.info);
     emit tokenRefreshResponse(record);

@@ -204,8 +204,15 @@ void tst_NetworkResponseProcessor::answersEveryRequestType_data()
     row("1 timed out", 1, QString(), "signInResponse", 404, QNetworkReply::TimeoutError);
     row("1 500 without body", 1, reply(QStringLiteral("500 Internal Server Error"), DateLine, QString()),
         "signInResponse", 422, QNetworkReply::InternalServerError);
+    // Success without a usable token, and a redirection Qt did not follow,
+    // are failures.
     row("1 200 unparsable", 1, ok(QStringLiteral("<?xml version=\"1.0\"?><tokenCreationResponse>")),
-        "signInResponse", 0);
+        "signInResponse", 1004);
+    row("1 200 empty", 1, ok(), "signInResponse", 1004);
+    row("1 302 without body", 1, reply(QStringLiteral("302 Found"), DateLine, QString()), "signInResponse", 422);
+    row("2 200 unknown document", 2, ok(xml("profileUpdateResponse")), "tokenRefreshResponse", 1004);
+    row("9 301 without body", 9, reply(QStringLiteral("301 Moved Permanently"), DateLine, QString()),
+        "tokenDeletionResponse", 422);
     row("2 refreshed", 2, ok(fixture("tokenCreationResponse.xml")), "tokenRefreshResponse", 0);
     row("3 available", 3, ok(xml("userNameAvailabilityResponse")), "userNameAvailabilityResponse", 0);
     row("3 conflict without suggestions", 3,
