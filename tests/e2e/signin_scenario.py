@@ -251,6 +251,41 @@ class Scenario(unittest.TestCase):
         self.assertEqual(signed_out["MechanismType"], 101)
         self.expect_error(602, "token")
 
+    def demo_plugin_pid(self):
+        """The process serving the demo identity: it logs the unhandled mechanism."""
+        self.expect_error(605, "launchSignInUi")
+        with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
+            pids = re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: No handler for the mechanism "
+                              r"launchSignInUi$", log.read(), re.MULTILINE)
+        return int(pids[-1])
+
+    def test_10a_one_plugin_process_per_identity(self):
+        # Every client process above used the demo identity or the pending
+        # account's: two plugin processes in all.
+        with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
+            text = log.read()
+        started = re.findall(r"^\S+ \[(\d+)\] info kestauth.plugin: kestauth plugin started", text, re.MULTILINE)
+        self.assertEqual(len(started), 2, started)
+        pids = set(re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: No handler", text, re.MULTILINE))
+        self.assertEqual(len(pids), 1, pids)
+
+    def test_10b_recovers_after_the_plugin_process_is_replaced(self):
+        # What a daemon that reaps idle plugin processes does to the plugin:
+        # the next request meets a process that knows no client.
+        answer = self.sign_in("demo-app", manual=True)
+        self.assertEqual(answer.status, 0, answer)
+        old = self.demo_plugin_pid()
+        os.kill(old, 9)
+        self.wait_for(lambda: not os.path.exists(f"/proc/{old}"))
+        self.assertIsNotNone(self.process("token").error)
+        # The client starts again; the daemon hands the identity's user name
+        # and password to ensureToken, which signs in anew.
+        self.expect_result("initialise", ServerUrlValue=LOCAL_EMULATOR)
+        ensured = self.expect_result("privateMechanism_ensureToken")
+        self.assertEqual(ensured["MechanismType"], 2)
+        self.assertTrue(ensured["Token"])
+        self.assertNotEqual(self.demo_plugin_pid(), old)
+
     def test_11_clock_skew_is_corrected_once(self):
         control("clock", {"offset": 7200})
         refused = control("counters")["refused"]
@@ -265,15 +300,9 @@ class Scenario(unittest.TestCase):
         self.assertEqual(answer.error, 504, answer)
         control("clock", {"offset": 0})
 
-    def test_13_one_plugin_process_and_no_secret_in_the_log(self):
+    def test_13_no_secret_in_the_log(self):
         with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
             text = log.read()
-        # One plugin process per stored identity, however many client
-        # processes used it: two identities here.
-        started = re.findall(r"^\S+ \[(\d+)\] info kestauth.plugin: kestauth plugin started", text, re.MULTILINE)
-        self.assertEqual(len(started), 2, started)
-        pids = set(re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: No handler", text, re.MULTILINE))
-        self.assertEqual(len(pids), 1, pids)
         secrets = [DEMO["Secret"], "pending-password", "not-the-password", *APPS.values()]
         emulator_token(None)
         secrets += sorted(SEEN_TOKEN_SECRETS)

@@ -12,17 +12,20 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-const QString kMethod = QStringLiteral("kestauth");
+const QString kDefaultMethod = QStringLiteral("kestauth");
 
 enum ExitCode { Success = 0, Failed = 1, Usage = 2, TimedOut = 3 };
 
@@ -37,6 +40,21 @@ void printError(const SignOn::Error &error)
 {
     printJson({{QStringLiteral("error"),
                 QJsonObject{{QStringLiteral("code"), error.type()}, {QStringLiteral("message"), error.message()}}}});
+}
+
+// Round-trip times of a repeated request, in milliseconds, on standard error.
+void printTimings(QVector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) { return times.at(qMin(times.size() - 1, int(q * times.size()))); };
+    const QJsonObject timing{{QStringLiteral("runs"), times.size()},
+                             {QStringLiteral("min_ms"), times.first()},
+                             {QStringLiteral("median_ms"), at(0.5)},
+                             {QStringLiteral("p90_ms"), at(0.9)},
+                             {QStringLiteral("max_ms"), times.last()}};
+    std::fputs(QJsonDocument(QJsonObject{{QStringLiteral("timing"), timing}}).toJson(QJsonDocument::Compact).constData(),
+               stderr);
+    std::fputc('\n', stderr);
 }
 
 QJsonArray toJsonArray(const QStringList &list)
@@ -59,6 +77,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestauth-client"));
+    // libsignon-qt5 passes these through queued calls of its own; registering
+    // them before anything starts avoids a race on first use.
+    qRegisterMetaType<SignOn::SessionData>("SignOn::SessionData");
+    qRegisterMetaType<SignOn::Error>("SignOn::Error");
+    qRegisterMetaType<SignOn::AuthSession::AuthSessionState>("SignOn::AuthSession::AuthSessionState");
+    qRegisterMetaType<SignOn::AuthSession::AuthSessionState>("AuthSession::AuthSessionState");
+    qRegisterMetaType<SignOn::IdentityInfo>("SignOn::IdentityInfo");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -78,9 +103,14 @@ int main(int argc, char **argv)
         QStringLiteral("create-identity: the account's login name."), QStringLiteral("NAME"));
     QCommandLineOption allowOption(QStringLiteral("allow"),
         QStringLiteral("create-identity: allow only this mechanism (repeatable; default: all)."), QStringLiteral("MECHANISM"));
+    QCommandLineOption methodOption(QStringLiteral("method"),
+        QStringLiteral("The authentication method (default: kestauth)."), QStringLiteral("METHOD"), kDefaultMethod);
+    QCommandLineOption repeatOption(QStringLiteral("repeat"),
+        QStringLiteral("process: send the request N times in one session and print the round-trip times "
+                       "to standard error."), QStringLiteral("N"), QStringLiteral("1"));
     QCommandLineOption timeoutOption(QStringLiteral("timeout"),
         QStringLiteral("Give up after MS milliseconds (exit status 3)."), QStringLiteral("MS"), QStringLiteral("90000"));
-    parser.addOptions({identityOption, userNameOption, allowOption, timeoutOption});
+    parser.addOptions({identityOption, userNameOption, allowOption, methodOption, repeatOption, timeoutOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("methods, mechanisms, create-identity or process"));
     parser.process(app);
 
@@ -88,6 +118,7 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return fail(QStringLiteral("no command given (see --help)"));
     const QString command = args.first();
+    const QString kMethod = parser.value(methodOption);
 
     bool ok = false;
     const int timeout = parser.value(timeoutOption).toInt(&ok);
@@ -159,26 +190,45 @@ int main(int argc, char **argv)
         const quint32 identityId = parser.value(identityOption).toUInt(&ok);
         if (!ok)
             return fail(QStringLiteral("--identity needs a number"));
-        SignOn::Identity *identity = identityId ? SignOn::Identity::existingIdentity(identityId, &app)
-                                                : SignOn::Identity::newIdentity(SignOn::IdentityInfo(), &app);
+        std::unique_ptr<SignOn::Identity> identity(identityId
+                                                       ? SignOn::Identity::existingIdentity(identityId)
+                                                       : SignOn::Identity::newIdentity(SignOn::IdentityInfo()));
         if (!identity)
             return fail(QStringLiteral("cannot reach identity %1").arg(identityId));
         SignOn::AuthSessionP session = identity->createSession(kMethod);
         if (!session)
             return fail(QStringLiteral("cannot create a session for method %1").arg(kMethod));
-        QObject::connect(session.data(), &SignOn::AuthSession::response, &app, [](const SignOn::SessionData &data) {
+        const int repeat = parser.value(repeatOption).toInt(&ok);
+        if (!ok || repeat < 1)
+            return fail(QStringLiteral("--repeat needs a positive number"));
+        const QString mechanism = args.at(1);
+        QVector<double> roundTrips;
+        QElapsedTimer clock;
+        auto send = [&] {
+            clock.start();
+            session->process(SignOn::SessionData(request), mechanism);
+        };
+        // Declared last, so it goes first: no handler runs while the session and
+        // what the handlers use are being torn down.
+        QObject handlers;
+        QObject::connect(session.data(), &SignOn::AuthSession::response, &handlers, [&](const SignOn::SessionData &data) {
+            roundTrips << clock.nsecsElapsed() / 1e6;
+            if (roundTrips.size() < repeat)
+                return send();
             const QVariantMap map = data.toMap();
             QJsonObject result;
             for (auto it = map.cbegin(); it != map.cend(); ++it)
                 result.insert(it.key(), toJson(it.value()));
             printJson(result);
+            if (repeat > 1)
+                printTimings(roundTrips);
             QCoreApplication::exit(Success);
         });
-        QObject::connect(session.data(), &SignOn::AuthSession::error, &app, [](const SignOn::Error &error) {
+        QObject::connect(session.data(), &SignOn::AuthSession::error, &handlers, [](const SignOn::Error &error) {
             printError(error);
             QCoreApplication::exit(Failed);
         });
-        session->process(SignOn::SessionData(request), args.at(1));
+        send();
         return app.exec();
     }
 

@@ -87,6 +87,13 @@ class Control:
                 with self.store.lock:
                     self.store.settings.update(body)
             return dict(self.store.settings)
+        if name == "consumers":
+            if write:
+                entries = body if isinstance(body, list) else [body]
+                with self.store.lock:
+                    for entry in entries:
+                        self.store.consumers[entry["key"]] = entry["secret"]
+            return sorted(self.store.consumers)
         if name == "accounts":
             return self._accounts(write, parts[1:], body)
         if name == "tokens":

@@ -1,0 +1,198 @@
+// The plugin in this process, signing in against the local account-service
+// emulator (scripts/with-account-service runs this test and makes its CA
+// trusted). Every log line of the whole flow is captured and searched for
+// the secrets used.
+
+#include "plugin/kestauthplugin.h"
+
+#include <SignOn/Error>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+using KestZuASignOn::KestAuthPlugin;
+
+namespace {
+
+QStringList capturedLog;
+QMutex capturedLogMutex;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&capturedLogMutex);
+        capturedLog << QString::fromLatin1(context.category ? context.category : "default") + QLatin1String(": ")
+                + message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+const QString kConsumerKey = QStringLiteral("demo-app");
+const QString kConsumerSecret = QStringLiteral("demo-secret");
+const QString kUserName = QStringLiteral("demo@example.com");
+const QString kPassword = QStringLiteral("demo-password");
+
+// What the plugin emitted for one request, in order.
+struct Outcome
+{
+    QStringList order; // "store", "result", "error"
+    QVariantMap result;
+    QVariantMap stored;
+    int error = 0;
+};
+
+} // namespace
+
+class tst_SignInFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void manualSignInStoresBeforeResult();
+    void queriesAndSignatureAfterSignIn();
+    void automaticSignInStoresNothing();
+    void serviceRefusalReachesClient();
+    void noSecretInAnyLogLine();
+
+private:
+    Outcome run(const QString &mechanism, QVariantMap request);
+    QJsonDocument control(const QString &path);
+
+    std::unique_ptr<KestAuthPlugin> plugin;
+    QNetworkAccessManager controlAccess;
+    QStringList tokenSecrets;
+};
+
+void tst_SignInFlow::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("KEST_ACCOUNT_SERVICE_CONTROL"), "run through scripts/with-account-service");
+    QLoggingCategory::setFilterRules(QStringLiteral("kestauth.*=true"));
+    previousHandler = qInstallMessageHandler(captureMessage);
+    plugin = std::make_unique<KestAuthPlugin>();
+    control(QStringLiteral("reset"));
+}
+
+QJsonDocument tst_SignInFlow::control(const QString &path)
+{
+    QNetworkRequest request(QUrl(qEnvironmentVariable("KEST_ACCOUNT_SERVICE_CONTROL") + path));
+    QNetworkReply *reply = path == QLatin1String("reset")
+        ? controlAccess.post(request, QByteArray("{}"))
+        : controlAccess.get(request);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    finished.wait(10000);
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    reply->deleteLater();
+    return document;
+}
+
+Outcome tst_SignInFlow::run(const QString &mechanism, QVariantMap request)
+{
+    request.insert(QStringLiteral("ConsumerKey"), kConsumerKey);
+    if (!request.contains(QStringLiteral("ConsumerSecret")))
+        request.insert(QStringLiteral("ConsumerSecret"), kConsumerSecret);
+    Outcome outcome;
+    QMetaObject::Connection connections[] = {
+        connect(plugin.get(), &AuthPluginInterface::store, this,
+                [&](const SignOn::SessionData &data) { outcome.order << QStringLiteral("store"); outcome.stored = data.toMap(); }),
+        connect(plugin.get(), &AuthPluginInterface::result, this,
+                [&](const SignOn::SessionData &data) { outcome.order << QStringLiteral("result"); outcome.result = data.toMap(); }),
+        connect(plugin.get(), &AuthPluginInterface::error, this,
+                [&](const SignOn::Error &error) { outcome.order << QStringLiteral("error"); outcome.error = error.type(); }),
+    };
+    plugin->process(SignOn::SessionData(request), mechanism);
+    const bool answered = QTest::qWaitFor(
+        [&] { return outcome.order.contains(QStringLiteral("result")) || outcome.order.contains(QStringLiteral("error")); },
+        30000);
+    QTest::qWait(50); // a second answer would show up here
+    for (const auto &connection : connections)
+        disconnect(connection);
+    if (!answered)
+        outcome.order << QStringLiteral("timeout");
+    return outcome;
+}
+
+static QVariantMap signInRequest(bool manual, const QString &password = kPassword)
+{
+    return {{QStringLiteral("ServerUrlValue"), 5},
+            {QStringLiteral("UserName"), kUserName},
+            {QStringLiteral("Secret"), password},
+            {QStringLiteral("ManualSignIn"), manual},
+            {QStringLiteral("ManualLoginTimeInSecondsSinceEpoch"), 0}};
+}
+
+void tst_SignInFlow::manualSignInStoresBeforeResult()
+{
+    QCOMPARE(run(QStringLiteral("initialise"), {{QStringLiteral("ServerUrlValue"), 5}}).order,
+             QStringList{QStringLiteral("result")});
+    const Outcome signedIn = run(QStringLiteral("signIn"), signInRequest(true));
+    QCOMPARE(signedIn.order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
+    QCOMPARE(signedIn.stored.keys(), QStringList{QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")});
+    const qint64 storedTime = signedIn.stored.value(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")).toLongLong();
+    QVERIFY(qAbs(storedTime - QDateTime::currentSecsSinceEpoch()) < 60);
+    QCOMPARE(signedIn.result.value(QStringLiteral("MechanismType")).toInt(), 2);
+    QCOMPARE(signedIn.result.value(QStringLiteral("Secret")).toString(), kPassword); // for the daemon to keep
+    QVERIFY(!signedIn.result.value(QStringLiteral("Token")).toString().isEmpty());
+
+    const QJsonArray tokens = control(QStringLiteral("tokens")).array();
+    for (const QJsonValue &token : tokens)
+        tokenSecrets << token.toObject().value(QStringLiteral("secret")).toString();
+    QVERIFY(!tokenSecrets.isEmpty());
+}
+
+void tst_SignInFlow::queriesAndSignatureAfterSignIn()
+{
+    const Outcome since = run(QStringLiteral("timeSinceLastManualLogin"), {});
+    QCOMPARE(since.order, QStringList{QStringLiteral("result")});
+    QVERIFY(since.result.value(QStringLiteral("TimeSinceLastManualLogin")).toInt() < 60);
+    const Outcome signature = run(QStringLiteral("signature"),
+                                  {{QStringLiteral("SignatureBaseString"), QStringLiteral("GET&x&y")}});
+    QCOMPARE(signature.result.value(QStringLiteral("Signature")).toString().size(), 28);
+    QCOMPARE(run(QStringLiteral("signature"), {{QStringLiteral("SignatureBaseString"), QString()}}).error, 1001);
+    QCOMPARE(run(QStringLiteral("userId"), {{QStringLiteral("ConsumerSecret"), QStringLiteral("wrong")}}).error, 603);
+}
+
+void tst_SignInFlow::automaticSignInStoresNothing()
+{
+    const Outcome signedIn = run(QStringLiteral("privateMechanism_ensureToken"), signInRequest(false));
+    QCOMPARE(signedIn.order, QStringList{QStringLiteral("result")}); // a token exists: no traffic, no store
+    const Outcome again = run(QStringLiteral("signIn"), signInRequest(false));
+    QCOMPARE(again.order, QStringList{QStringLiteral("result")});
+}
+
+void tst_SignInFlow::serviceRefusalReachesClient()
+{
+    const Outcome refused = run(QStringLiteral("signIn"), signInRequest(true, QStringLiteral("wrong-password")));
+    QCOMPARE(refused.order, QStringList{QStringLiteral("error")});
+    QCOMPARE(refused.error, 504);
+    // The refused sign-in dropped the client's token.
+    QCOMPARE(run(QStringLiteral("token"), {}).error, 604);
+    const Outcome back = run(QStringLiteral("signIn"), signInRequest(false));
+    QCOMPARE(back.order, QStringList{QStringLiteral("result")});
+    const QJsonArray tokens = control(QStringLiteral("tokens")).array();
+    for (const QJsonValue &token : tokens)
+        tokenSecrets << token.toObject().value(QStringLiteral("secret")).toString();
+    QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+}
+
+void tst_SignInFlow::noSecretInAnyLogLine()
+{
+    plugin.reset(); // whatever is logged on the way out counts too
+    QMutexLocker lock(&capturedLogMutex);
+    QVERIFY2(capturedLog.size() >= 3, qPrintable(capturedLog.join(QLatin1Char('\n'))));
+    const QStringList secrets = QStringList{kPassword, QStringLiteral("wrong-password"), kConsumerSecret} + tokenSecrets;
+    for (const QString &line : qAsConst(capturedLog)) {
+        for (const QString &secret : secrets)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_SignInFlow)
+#include "tst_signinflow.moc"
