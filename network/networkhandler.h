@@ -7,7 +7,7 @@
 #include "network/responserecords.h"
 #include "rest/netrequesttype.h"
 
-#include <QImage>
+#include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -54,7 +54,7 @@ signals:
     void signInResponse(ZuaRestHandler::TokenCreationResponse response);
     void tokenRefreshResponse(ZuaRestHandler::TokenRefreshResponse response);
     void userNameAvailabilityResponse(ZuaRestHandler::UserNameAvailabilityResponse response);
-    void retrieveCaptchaImageResponse(int error, QImage image, QString captchaId);
+    void retrieveCaptchaImageResponse(int error, QByteArray image, QString captchaId);
     void registerAccountResponse(int error);
     void retrieveSecQueListResponse(int error, QVariantMap list);
     void detectPreAccountResponse(int error, ZuaRestHandler::PreAccountInfo info);

@@ -6,8 +6,6 @@
 #include "rest/netrequesttype.h"
 #include "rest/timestampmanager.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QLocale>
 #include <QLoggingCategory>
 
@@ -31,25 +29,6 @@ int httpStatusOf(const QString &text)
 bool lacksToken(const TokenInfoData &token)
 {
     return token.token.isEmpty() || token.tokenSecret.isEmpty();
-}
-
-// A captcha is a small picture; a header that claims more is not decoded,
-// so that a hostile answer cannot make the plugin allocate gigabytes.
-constexpr qint64 MaxCaptchaPixels = 4 * 1024 * 1024;
-
-// The format is detected from the bytes, whatever type the document names.
-QImage captchaImage(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MaxCaptchaPixels)
-        return QImage();
-    return reader.read();
 }
 
 // The value of the "Date:" header, or a null text when the answer has none.
@@ -266,12 +245,10 @@ int NetworkResponseProcessor::processRetrieveCaptchaResponse(HttpResponse *respo
 {
     const Classified outcome = classify(response);
     QString captchaId;
-    QImage image;
+    QByteArray image;
     if (outcome.succeeded()) {
         QString imageType;
-        QByteArray imageData;
-        MsgParser::parseCaptchaCreationResponse(captchaId, imageType, imageData, outcome.root);
-        image = captchaImage(imageData);
+        MsgParser::parseCaptchaCreationResponse(captchaId, imageType, image, outcome.root);
     }
     emit retrieveCaptchaImageResponse(outcome.info.errorCode, image, captchaId);
     return 0;

@@ -6,7 +6,7 @@
 #include "network/responserecords.h"
 
 #include <QDomNode>
-#include <QImage>
+#include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -45,8 +45,9 @@ signals:
     void tokenRefreshResponse(ZuaRestHandler::TokenRefreshResponse response);
     void tokenDeletionResponse(ZuaRestHandler::RESTResponseBase response);
     void userNameAvailabilityResponse(ZuaRestHandler::UserNameAvailabilityResponse response);
-    // The image is a QImage: the plugin runs without a GUI application.
-    void retrieveCaptchaImageResponse(int error, QImage image, QString captchaId);
+    // The image's encoded bytes (PNG, JPEG, ...), for the client to decode:
+    // the plugin process has no GUI application and decodes no images.
+    void retrieveCaptchaImageResponse(int error, QByteArray image, QString captchaId);
     void registerAccountResponse(int error);
     void retrieveSecQueListResponse(int error, QVariantMap list);
     void detectPreAccountResponse(int error, ZuaRestHandler::PreAccountInfo info);

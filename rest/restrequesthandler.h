@@ -7,7 +7,7 @@
 #include "rest/termsformat.h"
 
 #include <QByteArray>
-#include <QImage>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -123,7 +123,7 @@ signals:
     void signInResponse(ZuaRestHandler::TokenCreationResponse response);
     void tokenRefreshResponse(ZuaRestHandler::TokenRefreshResponse response);
     void userNameAvailabilityResponse(ZuaRestHandler::UserNameAvailabilityResponse response);
-    void retrieveCaptchaImageResponse(int error, QImage image, QString captchaId);
+    void retrieveCaptchaImageResponse(int error, QByteArray image, QString captchaId);
     void registerAccountResponse(int error);
     void retrieveSecQueListResponse(int error, QVariantMap list);
     void detectPreAccountResponse(int error, ZuaRestHandler::PreAccountInfo info);

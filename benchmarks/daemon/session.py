@@ -98,6 +98,7 @@ def main():
     sign_in_all = time.monotonic() - started
     kest_mem_many = memory(kest_pid)
     _, kest_user_id_many = client("process", "--identity", kest, "--repeat", "300", "userId", *APP)
+    _, pw_round_trip_many = client(*pw_args[:3], "--repeat", "300", *pw_args[3:], method="password")
 
     m = lambda t: t["median_ms"]
     print(json.dumps({
@@ -111,7 +112,8 @@ def main():
                              "peak_ratio": kest_mem["VmHWM"] / pw_mem["VmHWM"]},
         "with_1000_clients": {"signIn_all_s": sign_in_all, "memory_mb": kest_mem_many,
                               "added_rss_mb": kest_mem_many["VmRSS"] - kest_mem["VmRSS"],
-                              "userId_round_trip_ms": m(kest_user_id_many)},
+                              "userId_round_trip_ms": m(kest_user_id_many),
+                              "password_plugin_round_trip_ms": m(pw_round_trip_many)},
     }, indent=1))
 
 

@@ -5,7 +5,7 @@
 #include "network/responserecords.h"
 
 #include <QDateTime>
-#include <QImage>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -69,7 +69,7 @@ void ResponseRecorder::attach(Source *source)
             r.available ? QStringLiteral("available") : r.suggestions.join(QLatin1Char(',')));
     });
     connect(source, &Source::retrieveCaptchaImageResponse, this,
-            [this](int error, const QImage &image, const QString &captchaId) {
+            [this](int error, const QByteArray &image, const QString &captchaId) {
                 add("retrieveCaptchaImageResponse", error,
                     image.isNull() || captchaId.isEmpty() ? QStringLiteral("no image") : QStringLiteral("image"));
             });

@@ -295,7 +295,7 @@ void tst_NetworkResponseProcessor::declaresSignalsInOrder()
         QStringLiteral("tokenRefreshResponse(ZuaRestHandler::TokenRefreshResponse)"),
         QStringLiteral("tokenDeletionResponse(ZuaRestHandler::RESTResponseBase)"),
         QStringLiteral("userNameAvailabilityResponse(ZuaRestHandler::UserNameAvailabilityResponse)"),
-        QStringLiteral("retrieveCaptchaImageResponse(int,QImage,QString)"),
+        QStringLiteral("retrieveCaptchaImageResponse(int,QByteArray,QString)"),
         QStringLiteral("registerAccountResponse(int)"),
         QStringLiteral("retrieveSecQueListResponse(int,QVariantMap)"),
         QStringLiteral("detectPreAccountResponse(int,ZuaRestHandler::PreAccountInfo)"),
@@ -461,9 +461,13 @@ void tst_NetworkResponseProcessor::captchaIsAnImage()
 {
     process(4, ok(fixture("captchaCreationResponse.xml")));
     QList<QVariant> args = mLog->arguments(QStringLiteral("retrieveCaptchaImageResponse"));
-    const QImage image = args.value(1).value<QImage>();
-    QCOMPARE(image.size(), QSize(3, 2));
-    QCOMPARE(image.pixelColor(2, 1), QColor(Qt::red));
+    // The encoded bytes reach the client as the service sent them.
+    const QByteArray image = args.value(1).toByteArray();
+    QVERIFY(image.startsWith("\x89PNG\r\n\x1a\n"));
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(image));
+    QCOMPARE(decoded.size(), QSize(3, 2));
+    QCOMPARE(decoded.pixelColor(2, 1), QColor(Qt::red));
     QCOMPARE(args.value(2).toString(), QStringLiteral("cap-17"));
 
     // A failed request gives no image and no id.
@@ -471,7 +475,7 @@ void tst_NetworkResponseProcessor::captchaIsAnImage()
     process(4, QString(), QNetworkReply::HostNotFoundError);
     args = mLog->arguments(QStringLiteral("retrieveCaptchaImageResponse"));
     QCOMPARE(args.value(0).toInt(), 403);
-    QVERIFY(args.value(1).value<QImage>().isNull());
+    QVERIFY(args.value(1).toByteArray().isEmpty());
     QVERIFY(args.value(2).toString().isEmpty());
 }
 
