@@ -295,7 +295,9 @@ class Scenario(unittest.TestCase):
         self.assertEqual(self.expect_result("token")["Token"], answer.result["Token"])
 
     def test_12_half_an_hour_off_is_an_ordinary_refusal(self):
-        control("clock", {"offset": 7200 + 1800})
+        # The Date header has whole seconds and our estimate was taken from
+        # one: a second less than the limit keeps the difference at or under it.
+        control("clock", {"offset": 7200 + 1799})
         answer = self.sign_in("demo-app")
         self.assertEqual(answer.error, 504, answer)
         control("clock", {"offset": 0})
