@@ -178,6 +178,16 @@ NetworkResponseProcessor::Classified NetworkResponseProcessor::classify(HttpResp
     return result;
 }
 
+NetworkResponseProcessor::Classified NetworkResponseProcessor::classifyDocument(HttpResponse *response)
+{
+    Classified result = classify(response);
+    // These answers are their document: a success without one (nothing that
+    // parsed, or an unknown root) would hand the client an empty record.
+    if (result.succeeded() && result.root.isNull())
+        result.info.errorCode = ZazavizUnknownError;
+    return result;
+}
+
 int NetworkResponseProcessor::emitOutcome(HttpResponse *response,
                                           void (NetworkResponseProcessor::*signal)(RESTResponseBase))
 {
@@ -243,7 +253,7 @@ int NetworkResponseProcessor::processUsernameAvailabilityResponse(HttpResponse *
 
 int NetworkResponseProcessor::processRetrieveCaptchaResponse(HttpResponse *response)
 {
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     QString captchaId;
     QByteArray image;
     if (outcome.succeeded()) {
@@ -257,7 +267,7 @@ int NetworkResponseProcessor::processRetrieveCaptchaResponse(HttpResponse *respo
 int NetworkResponseProcessor::processRegisterAccountResponse(HttpResponse *response)
 {
     RegistrationResponse record;
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     if (outcome.succeeded()) {
         MsgParser::parseRegistrationResponseInfoNode(record.accountId, record.accountInfo, record.tokenInfo,
                                                      outcome.root);
@@ -271,7 +281,7 @@ int NetworkResponseProcessor::processRegisterAccountResponse(HttpResponse *respo
 
 int NetworkResponseProcessor::processRetrieveSecQueListResponse(HttpResponse *response)
 {
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     QVariantMap questions;
     if (outcome.succeeded())
         MsgParser::parseSecurityQuestionsResponse(questions, outcome.root);
@@ -281,7 +291,7 @@ int NetworkResponseProcessor::processRetrieveSecQueListResponse(HttpResponse *re
 
 int NetworkResponseProcessor::processDetectPreAccountResponse(HttpResponse *response)
 {
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     PreAccountInfo info;
     if (outcome.succeeded())
         MsgParser::parseDetectPreAccount(info, outcome.root);
@@ -292,7 +302,7 @@ int NetworkResponseProcessor::processDetectPreAccountResponse(HttpResponse *resp
 int NetworkResponseProcessor::processretrieveTOSResponse(HttpResponse *response)
 {
     TermsUrlsResponse record;
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     if (outcome.succeeded())
         MsgParser::parseServiceQueryResponse(record.services, outcome.root);
     updateResponseWithBasicData(response, record, outcome.info);
@@ -335,7 +345,7 @@ int NetworkResponseProcessor::processResetPasswordUsingSecurityQuestionResponse(
 int NetworkResponseProcessor::processRetrieveSecuirtyQuestonResponse(HttpResponse *response)
 {
     SecurityQuestionResponse record;
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     if (outcome.succeeded())
         MsgParser::parseSecurityQuestionResponse(record.securityQuestion, outcome.root);
     updateResponseWithBasicData(response, record, outcome.info);
@@ -351,7 +361,7 @@ int NetworkResponseProcessor::processChangePasswordResponse(HttpResponse *respon
 int NetworkResponseProcessor::processRetrieveTermsAcceptanceResponse(HttpResponse *response)
 {
     TermsAcceptanceStatusResponse record;
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     if (outcome.succeeded())
         MsgParser::parseTermsInfoNode(record.termsInfo, outcome.root);
     updateResponseWithBasicData(response, record, outcome.info);
@@ -367,7 +377,7 @@ int NetworkResponseProcessor::processUpdateTermsAcceptanceResponse(HttpResponse 
 int NetworkResponseProcessor::processDownloadProfileResponse(HttpResponse *response)
 {
     DownloadProfileResponse record;
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     if (outcome.succeeded())
         MsgParser::parseProfileQueryResponseNode(record.accountId, record.profile, outcome.root);
     updateResponseWithBasicData(response, record, outcome.info);
@@ -383,7 +393,7 @@ int NetworkResponseProcessor::processUpdateSecurityQuestionResponse(HttpResponse
 int NetworkResponseProcessor::processSetUserNameResponse(HttpResponse *response)
 {
     DownloadProfileResponse record;
-    const Classified outcome = classify(response);
+    const Classified outcome = classifyDocument(response);
     if (outcome.succeeded())
         MsgParser::parseProfileUpdateResponseNode(record.accountId, record.profile, outcome.root);
     updateResponseWithBasicData(response, record, outcome.info);

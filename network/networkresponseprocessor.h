@@ -84,6 +84,8 @@ private:
         bool succeeded() const { return info.errorCode == 0; }
     };
     Classified classify(HttpResponse *response);
+    // The same, for answers that must carry a document of the service.
+    Classified classifyDocument(HttpResponse *response);
     // The answers that carry nothing but their outcome.
     int emitOutcome(HttpResponse *response, void (NetworkResponseProcessor::*signal)(RESTResponseBase));
 

@@ -211,6 +211,9 @@ void tst_NetworkResponseProcessor::answersEveryRequestType_data()
     row("1 200 empty", 1, ok(), "signInResponse", 1004);
     row("1 302 without body", 1, reply(QStringLiteral("302 Found"), DateLine, QString()), "signInResponse", 422);
     row("2 200 unknown document", 2, ok(xml("profileUpdateResponse")), "tokenRefreshResponse", 1004);
+    row("22 200 without document", 22, ok(), "downloadProfileResponse", 1004);
+    row("8 200 broken document", 8, ok(QStringLiteral("<?xml version=\"1.0\"?><serviceQueryResponse><tosUrl>")),
+        "retrieveTOSResponse", 1004);
     row("9 301 without body", 9, reply(QStringLiteral("301 Moved Permanently"), DateLine, QString()),
         "tokenDeletionResponse", 422);
     row("2 refreshed", 2, ok(fixture("tokenCreationResponse.xml")), "tokenRefreshResponse", 0);
