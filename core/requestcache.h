@@ -25,7 +25,6 @@ public:
     ZuaRestHandler::OAuthRequest *find(int requestId) const;
     // False when nothing was cached under the id.
     bool remove(int requestId);
-    int size() const { return int(mRequests.size()); }
     std::vector<int> ids() const;
 
 private:

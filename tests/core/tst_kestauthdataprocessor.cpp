@@ -27,6 +27,7 @@ private slots:
     void skewedRefusalResendsCachedRequest();
     void halfHourSkewIsOrdinaryRefusal();
     void cachedRequestsGoWithTheCore();
+    void anotherPasswordForTheSameUserIsReported();
 };
 
 static const QString kKey = QStringLiteral("app");
@@ -202,8 +203,23 @@ void tst_KestAuthDataProcessor::cachedRequestsGoWithTheCore()
     core->registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
     QCOMPARE(core->signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
     QCOMPARE(core->closeClientSession(kKey), 0); // the deletion is kept too
+    QVERIFY(!core->isValidClientKey(kKey));      // gone before the answer comes
     QCOMPARE(core->cachedRequestIds().size(), size_t(2));
     core.reset();
+}
+
+void tst_KestAuthDataProcessor::anotherPasswordForTheSameUserIsReported()
+{
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    QSignalSpy differentUser(&core, &KestAuthDataProcessor::differentUserSignsIn);
+    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+    QCOMPARE(differentUser.count(), 0);
+    QTest::ignoreMessage(QtCriticalMsg, "How is it possible to have another username and password from same "
+                                        "identity... Something wrong happened, or user edited data from signon ui?");
+    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("new-pw")), 0); // goes on
+    QCOMPARE(differentUser.count(), 1);
+    QCOMPARE(core.loginSecret(), QStringLiteral("new-pw"));
 }
 
 QTEST_GUILESS_MAIN(tst_KestAuthDataProcessor)

@@ -17,6 +17,8 @@ private slots:
     void typeAndMechanisms();
     void process_data();
     void process();
+    void checksBeforeAnythingIsSent_data();
+    void checksBeforeAnythingIsSent();
     void cancelLeavesQueuedRequestAnswered();
     void factoryReturnsOneInstance();
     void messageIdsResolve_data();
@@ -92,6 +94,51 @@ void tst_KestAuthPlugin::process()
     if (laterError)
         QCOMPARE(errors.last().first().value<SignOn::Error>().type(), laterError);
     QCOMPARE(results.count(), 0);
+}
+
+// Requests refused by the handlers' own checks, before the service is asked.
+void tst_KestAuthPlugin::checksBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QStringList>("mechanisms"); // sent in order; the last one's answer is checked
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<int>("expectedError");
+
+    const QVariantMap keyOnly{{QStringLiteral("ConsumerKey"), QStringLiteral("app")}};
+    QVariantMap withSecret = keyOnly;
+    withSecret.insert(QStringLiteral("ConsumerSecret"), QStringLiteral("secret"));
+    QVariantMap withUser = withSecret;
+    withUser.insert(QStringLiteral("UserName"), QStringLiteral("user"));
+    QVariantMap uiPolicy = withUser;
+    uiPolicy.insert(QStringLiteral("UiPolicy"), 1);
+
+    const QString signIn = QStringLiteral("signIn");
+    const QString initialise = QStringLiteral("initialise");
+    QTest::newRow("initialise without secret") << QStringList{initialise} << keyOnly << 1001;
+    QTest::newRow("signIn, unknown client without secret") << QStringList{signIn} << keyOnly << 1001;
+    QTest::newRow("signIn without user name") << QStringList{signIn} << withSecret << 1001;
+    QTest::newRow("signIn without password") << QStringList{signIn} << withUser << 615;
+    QTest::newRow("signIn, password demanded") << QStringList{signIn} << uiPolicy << 615;
+    QTest::newRow("token without secret") << QStringList{QStringLiteral("token")} << keyOnly << 601;
+    QTest::newRow("token, unknown client") << QStringList{QStringLiteral("token")} << withSecret << 602;
+    QTest::newRow("token, no token yet") << QStringList{initialise, QStringLiteral("token")} << withSecret << 604;
+    QTest::newRow("signature, no token yet") << QStringList{initialise, QStringLiteral("signature")} << withSecret
+                                             << 604;
+}
+
+void tst_KestAuthPlugin::checksBeforeAnythingIsSent()
+{
+    QFETCH(QStringList, mechanisms);
+    QFETCH(QVariantMap, request);
+    QFETCH(int, expectedError);
+
+    KestAuthPlugin plugin;
+    QSignalSpy errors(&plugin, &AuthPluginInterface::error);
+    QSignalSpy results(&plugin, &AuthPluginInterface::result);
+    for (const QString &mechanism : mechanisms)
+        plugin.process(SignOn::SessionData(request), mechanism);
+    QTRY_COMPARE(errors.count() + results.count(), mechanisms.size());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().value<SignOn::Error>().type(), expectedError);
 }
 
 void tst_KestAuthPlugin::cancelLeavesQueuedRequestAnswered()
