@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/accountinfodata.h"
+#include "model/accountinfodata.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "model/recordreader.h"
 #include "model/recordwriter.h"
-#include "network/accountinfodata.h"
+#include "model/accountinfodata.h"
 
 namespace ZuaRestHandler {
 

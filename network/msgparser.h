@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/accountinfodata.h"
+#include "model/accountinfodata.h"
 #include "network/consentqueryvariant.h"
 #include "network/preaccountinfo.h"
 #include "network/requestinfodata.h"

@@ -2,8 +2,8 @@
 
 #include "network/lowdelaysockets.h"
 #include "network/responsesignalforwarding.h"
-#include "rest/httprequest.h"
-#include "rest/httpresponse.h"
+#include "network/httprequest.h"
+#include "network/httpresponse.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>

@@ -5,7 +5,7 @@
 #include "network/networkresponseprocessor.h"
 #include "network/preaccountinfo.h"
 #include "network/responserecords.h"
-#include "rest/netrequesttype.h"
+#include "network/netrequesttype.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,9 +2,8 @@
 
 #include "network/msgparser.h"
 #include "network/zazavizerrorcode.h"
-#include "rest/httpresponse.h"
-#include "rest/netrequesttype.h"
-#include "rest/timestampmanager.h"
+#include "network/httpresponse.h"
+#include "network/netrequesttype.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -59,10 +58,7 @@ QString dateHeaderValue(const QString &data)
 
 NetworkResponseProcessor::NetworkResponseProcessor(QObject *parent)
     : QObject(parent)
-    , mTimeStampManager(TimeStampManager::getTimeStampManager())
 {
-    if (!mTimeStampManager)
-        qFatal("Unable to retrieve the timestam manager object");
 }
 
 NetworkResponseProcessor::~NetworkResponseProcessor() = default;

@@ -15,7 +15,6 @@
 namespace ZuaRestHandler {
 
 class HttpResponse;
-class TimeStampManager;
 
 // Turns one raw answer of the account service into one typed response: takes
 // the server's clock from the "Date:" header, folds the transport error and
@@ -111,7 +110,6 @@ private:
     int processSetUserNameResponse(HttpResponse *response);
     int processUpdateDeviceInfoResponse(HttpResponse *response);
 
-    TimeStampManager *mTimeStampManager = nullptr;
 };
 
 } // namespace ZuaRestHandler

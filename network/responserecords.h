@@ -3,7 +3,7 @@
 // The typed answers of the account service, one per kind of response.
 
 #include "model/profileinfodata.h"
-#include "network/accountinfodata.h"
+#include "model/accountinfodata.h"
 #include "network/restresponsebase.h"
 #include "network/securityquestiondata.h"
 #include "network/termsinfodata.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rest/httprequest.h"
+#include "network/httprequest.h"
 
 #include <QString>
 

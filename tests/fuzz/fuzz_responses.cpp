@@ -3,7 +3,7 @@
 // produce exactly one response signal (a registration: two).
 
 #include "network/networkresponseprocessor.h"
-#include "rest/httpresponse.h"
+#include "network/httpresponse.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>

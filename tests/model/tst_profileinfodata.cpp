@@ -1,5 +1,5 @@
 #include "model/profileinfodata.h"
-#include "network/accountinfodata.h"
+#include "model/accountinfodata.h"
 
 #include "qt48bytes.h"
 

@@ -1,5 +1,5 @@
 #include "network/networkresponseprocessor.h"
-#include "rest/httpresponse.h"
+#include "network/httpresponse.h"
 
 #include <QtTest>
 

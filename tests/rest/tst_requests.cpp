@@ -8,7 +8,7 @@
 #include "rest/accountrequests.h"
 #include "rest/accountservice.h"
 #include "rest/availabilityrequests.h"
-#include "rest/httpresponse.h"
+#include "network/httpresponse.h"
 #include "rest/profilerequests.h"
 #include "rest/recoveryrequests.h"
 #include "rest/registrationrequests.h"

@@ -1,4 +1,4 @@
-#include "rest/httpresponse.h"
+#include "network/httpresponse.h"
 
 namespace ZuaRestHandler {
 

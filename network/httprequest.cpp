@@ -1,4 +1,4 @@
-#include "rest/httprequest.h"
+#include "network/httprequest.h"
 
 namespace ZuaRestHandler {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rest/netrequesttype.h"
+#include "network/netrequesttype.h"
 
 #include <QAtomicInt>
 #include <QMap>
