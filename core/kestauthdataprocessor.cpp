@@ -31,6 +31,7 @@ KestAuthDataProcessor::KestAuthDataProcessor(QObject *parent)
             &KestAuthDataProcessor::processTokenRefreshResponse);
     connect(&requestHandler, &RESTRequestHandler::tokenDeletionResponse, this,
             &KestAuthDataProcessor::processTokenDeleteResponse);
+    connectAccountResponses();
 
     timeStampManager = TimeStampManager::getTimeStampManager();
     if (!timeStampManager)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/profiledownloadpurpose.h"
 #include "core/requestcache.h"
 #include "core/zuauserdata.h"
 #include "network/responserecords.h"
@@ -89,9 +90,23 @@ public:
     QString createSignature(const QString &consumerKey, const QString &baseString, bool tokenRequired) override;
     QString getTimeStamp() override;
 
+    // --- Account operations (accountoperations.cpp) -------------------------
+    // Each sends one request, keeps it for a resend and returns 0, or returns
+    // -1 with nothing sent. Its answer ends in the operation's signal.
+    int downloadProfile(const QString &consumerKey, ProfileDownloadPurpose purpose);
+    ProfileDownloadPurpose pendingProfileDownload() const { return profileDownloadPurpose; }
+    // --- end of account operations ------------------------------------------
+
 signals:
     void signInFinished(const QString &consumerKey, int errorCode);
     void differentUserSignsIn();
+
+    // Account operations.
+    void profileDownloaded(const QString &consumerKey, int errorCode, const ZuaRestHandler::ProfileInfoData &profile);
+    void profileToRetrieveDataForTOS(const QString &consumerKey, int errorCode,
+                                     const ZuaRestHandler::ProfileInfoData &profile);
+    void profileToRetrieveDataForTOSUrlsQuery(const QString &consumerKey, int errorCode,
+                                              const ZuaRestHandler::ProfileInfoData &profile);
 
 public slots:
     void processSignInResponse(const ZuaRestHandler::TokenCreationResponse &response);
@@ -99,6 +114,9 @@ public slots:
     void processTokenDeleteResponse(const ZuaRestHandler::RESTResponseBase &response);
     void onClientTokenRefreshSignal(const QString &consumerKey, qint64 tokenValidity);
     void onClientTokenExpiredSignal(const QString &consumerKey);
+
+    // Account operations.
+    void onProfileDownloadedResponse(const ZuaRestHandler::DownloadProfileResponse &response);
 
 private:
     using KeptSend = std::function<int(ZuaRestHandler::OAuthRequest **)>;
@@ -110,12 +128,17 @@ private:
     // time stamp was refused. Re-synchronise and resend; true when the
     // response is thereby dealt with.
     bool resendIfClockSkewed(const ZuaRestHandler::RESTResponseBase &response);
+    // The session of a client an operation is for; null, logged, when unknown.
+    const ZuaClientSessionData *clientFor(const QString &consumerKey) const;
+    // Wires the facade's answers to the account operations' slots.
+    void connectAccountResponses();
 
     std::map<QString, std::unique_ptr<ZuaClientSessionData>> clients; // by consumer key
     ZuaUserData userData;
     ZuaRestHandler::TimeStampManager *timeStampManager;
     ZuaRestHandler::RESTRequestHandler requestHandler;
     RequestCache cachedRequests;
+    ProfileDownloadPurpose profileDownloadPurpose = ProfileDownloadNone;
 };
 
 } // namespace KestZuASignOn
