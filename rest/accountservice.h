@@ -21,7 +21,7 @@ enum ServerIndex {
     Production = 2,
     ProductionStaging = 3,
     TestEnvironmentC = 4,
-    LocalEmulator = 5, // test environment D: the local account-service emulator
+    LocalEmulator = 5, // test environment D; the local account-service emulator in development builds
 };
 
 inline QString serverBaseUrl(int index)
@@ -31,7 +31,13 @@ inline QString serverBaseUrl(int index)
     case TestEnvironmentB: return QStringLiteral("https://test-b.account.kest.example/rest/1.0/");
     case ProductionStaging: return QStringLiteral("https://staging.account.kest.example/rest/1.0/");
     case TestEnvironmentC: return QStringLiteral("https://test-c.account.kest.example/rest/1.0/");
+#ifndef KEST_NO_LOCAL_TEST_SERVER
+    // Development and test builds only (CMake option KEST_LOCAL_TEST_SERVER):
+    // a shipped plugin never sends a user's credentials to a local port.
     case LocalEmulator: return QStringLiteral("https://localhost:47443/rest/1.0/");
+#else
+    case LocalEmulator: return QStringLiteral("https://test-d.account.kest.example/rest/1.0/");
+#endif
     default: return QStringLiteral("https://account.kest.example/rest/1.0/");
     }
 }
