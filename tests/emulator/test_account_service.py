@@ -487,8 +487,7 @@ class Connection(EmulatorTest):
         print("\nemulator latency: first request %.2f ms (TLS handshake included), "
               "kept-alive median %.2f ms, max %.2f ms" % (timings[0], later[len(later) // 2], later[-1]))
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare") and shutil.which("curl"),
-                         "needs root, unshare and curl")
+    @unittest.skipUnless(shutil.which("unshare") and shutil.which("curl"), "needs unshare and curl")
     def test_run_trusted_makes_the_ca_trusted_inside_only(self):
         url = "https://localhost:%d/rest/1.0/securityquestions" % emulator.port
         curl = ["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST", "-H", "rest-verb: GET", url]

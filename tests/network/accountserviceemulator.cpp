@@ -25,10 +25,10 @@ QJsonValue parseJson(const QByteArray &bytes)
 
 std::unique_ptr<AccountServiceEmulator> AccountServiceEmulator::fromEnvironment()
 {
-    const QString readyFile = qEnvironmentVariable("KEST_TRANSPORT_EMULATOR");
+    const QString stateDir = qEnvironmentVariable("KEST_ACCOUNT_SERVICE_DIR");
     std::unique_ptr<AccountServiceEmulator> emulator(new AccountServiceEmulator);
-    if (readyFile.isEmpty() || !emulator->readReadyFile(readyFile)) {
-        qWarning("KEST_TRANSPORT_EMULATOR names no running emulator; run this test through CTest");
+    if (stateDir.isEmpty() || !emulator->readReadyFile(stateDir + QStringLiteral("/ready.json"))) {
+        qWarning("KEST_ACCOUNT_SERVICE_DIR names no running emulator; run this test through scripts/with-account-service");
         return nullptr;
     }
     return emulator;

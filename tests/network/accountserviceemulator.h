@@ -12,14 +12,14 @@
 // The account-service emulator as a test sees it: where it serves, and its
 // control interface (reset, fault rules, clock, request log, counters).
 //
-// The instance of the CTest fixture is named by the environment variable
-// KEST_TRANSPORT_EMULATOR (its ready file); the fixture runs the test inside
-// run-trusted, so the test trusts that instance's CA. start() runs another
-// instance with a CA of its own, which nothing trusts.
+// The instance that scripts/with-account-service started for the test is
+// found through KEST_ACCOUNT_SERVICE_DIR (its state directory, with the ready
+// file); the test trusts that instance's CA. start() runs another instance
+// with a CA of its own, which nothing trusts.
 class AccountServiceEmulator
 {
 public:
-    // The fixture's instance, or null (with a warning) when there is none.
+    // with-account-service's instance, or null (with a warning) when there is none.
     static std::unique_ptr<AccountServiceEmulator> fromEnvironment();
     // A fresh instance in its own state directory; stops with the object.
     static std::unique_ptr<AccountServiceEmulator> start();
