@@ -1,6 +1,7 @@
 // kestauth-client: talks to the "kestauth" plugin through the SSO daemon, as
 // a client application would. See --help.
 
+#include "commandhelp.h"
 #include "typedvalue.h"
 
 #include <SignOn/AuthService>
@@ -95,8 +96,10 @@ int main(int argc, char **argv)
         "  process MECHANISM [ARG...]      send a request and print the result as JSON\n\n"
         "Request arguments are key=value (a string) or key:TYPE=value with TYPE one of\n"
         "string, int, int64, bool (true/false), bytes (Base64). A result prints as one\n"
-        "JSON object; an error prints {\"error\":{\"code\":N,...}} and exits with status 1."));
-    parser.addHelpOption();
+        "JSON object; an error prints {\"error\":{\"code\":N,...}} and exits with status 1.\n"
+        "kestauth-client COMMAND --help tells more about a command; man kestauth-client\n"
+        "has examples."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
     QCommandLineOption identityOption(QStringLiteral("identity"),
         QStringLiteral("Use the stored identity ID (0: a session of its own, not shared)."), QStringLiteral("ID"), QStringLiteral("0"));
     QCommandLineOption userNameOption(QStringLiteral("user-name"),
@@ -112,9 +115,17 @@ int main(int argc, char **argv)
         QStringLiteral("Give up after MS milliseconds (exit status 3)."), QStringLiteral("MS"), QStringLiteral("90000"));
     parser.addOptions({identityOption, userNameOption, allowOption, methodOption, repeatOption, timeoutOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("methods, mechanisms, create-identity or process"));
-    parser.process(app);
-
+    if (!parser.parse(app.arguments()))
+        return fail(parser.errorText());
     const QStringList args = parser.positionalArguments();
+    if (parser.isSet(helpOption)) {
+        const QString help = args.isEmpty() ? QString() : commandHelp(args.first());
+        if (help.isEmpty())
+            parser.showHelp(Success);
+        std::fputs(help.toUtf8().constData(), stdout);
+        return Success;
+    }
+
     if (args.isEmpty())
         return fail(QStringLiteral("no command given (see --help)"));
     const QString command = args.first();
