@@ -16,7 +16,9 @@
 #include <memory>
 
 namespace ZuaRestHandler {
+class ProfileInfo;
 class TimeStampManager;
+struct RegistrationInfoData;
 }
 
 namespace KestZuASignOn {
@@ -93,8 +95,21 @@ public:
     // --- Account operations (accountoperations.cpp) -------------------------
     // Each sends one request, keeps it for a resend and returns 0, or returns
     // -1 with nothing sent. Its answer ends in the operation's signal.
+    int registerAccount(const QString &consumerKey, const ZuaRestHandler::RegistrationInfoData &info);
     int downloadProfile(const QString &consumerKey, ProfileDownloadPurpose purpose);
     ProfileDownloadPurpose pendingProfileDownload() const { return profileDownloadPurpose; }
+    int setUserId(const QString &consumerKey, const QString &userId);
+    int updateSecurityQuestion(const QString &consumerKey, const ZuaRestHandler::ProfileInfo &info);
+    int changeUserPassword(const QString &consumerKey, const QString &newPassword);
+    int updateDeviceInfo(const QString &consumerKey);
+    // Password recovery, for a user who cannot sign in: no access token is
+    // used, so `userId` names the account (a login name).
+    int retrieveSecurityQuestion(const QString &securityToken, const QString &consumerKey, const QString &language,
+                                 const QString &userId);
+    int resetPassword(const QString &securityToken, const QString &answer, const QString &newPassword,
+                      const QString &consumerKey, const QString &language, const QString &userId);
+    // A newly registered account has accepted every term of service.
+    int updateAllTermsAsAccepted(const QString &consumerKey);
     // --- end of account operations ------------------------------------------
 
 signals:
@@ -102,11 +117,19 @@ signals:
     void differentUserSignsIn();
 
     // Account operations.
+    void registrationCompleted(const QString &consumerKey, int errorCode);
     void profileDownloaded(const QString &consumerKey, int errorCode, const ZuaRestHandler::ProfileInfoData &profile);
     void profileToRetrieveDataForTOS(const QString &consumerKey, int errorCode,
                                      const ZuaRestHandler::ProfileInfoData &profile);
     void profileToRetrieveDataForTOSUrlsQuery(const QString &consumerKey, int errorCode,
                                               const ZuaRestHandler::ProfileInfoData &profile);
+    void userNameUpdated(const QString &consumerKey, int errorCode);
+    void securityQuestionUpdated(const QString &consumerKey, int errorCode);
+    void securityQuestionRetrieved(const QString &consumerKey, int errorCode,
+                                   const ZuaRestHandler::SecurityQuestionData &question);
+    void userPasswordChanged(const QString &consumerKey, int errorCode);
+    void passwordResetCompleted(const QString &consumerKey, int errorCode);
+    void updateDeviceInfoCompleted(const QString &consumerKey, int errorCode);
 
 public slots:
     void processSignInResponse(const ZuaRestHandler::TokenCreationResponse &response);
@@ -116,7 +139,14 @@ public slots:
     void onClientTokenExpiredSignal(const QString &consumerKey);
 
     // Account operations.
+    void processRegistrationResponse(const ZuaRestHandler::RegistrationResponse &response);
     void onProfileDownloadedResponse(const ZuaRestHandler::DownloadProfileResponse &response);
+    void onSetUserIdResponse(const ZuaRestHandler::DownloadProfileResponse &response);
+    void onUpdateSecurityQuestionResponse(const ZuaRestHandler::RESTResponseBase &response);
+    void onRetrieveSecurityQuestionResponse(const ZuaRestHandler::SecurityQuestionResponse &response);
+    void processChangePasswordResponse(const ZuaRestHandler::RESTResponseBase &response);
+    void processPasswordResetResponse(const ZuaRestHandler::RESTResponseBase &response);
+    void processUpdateDeviceInfoResponse(const ZuaRestHandler::RESTResponseBase &response);
 
 private:
     using KeptSend = std::function<int(ZuaRestHandler::OAuthRequest **)>;
@@ -130,6 +160,12 @@ private:
     bool resendIfClockSkewed(const ZuaRestHandler::RESTResponseBase &response);
     // The session of a client an operation is for; null, logged, when unknown.
     const ZuaClientSessionData *clientFor(const QString &consumerKey) const;
+    using AccountSend = std::function<int(const QString &baseUrl, ZuaRestHandler::OAuthRequest **)>;
+    // An account operation's send for a known client, kept for a resend.
+    int sendForClient(const QString &consumerKey, const AccountSend &send, const char *failureMessage);
+    // The common end of an account response: false when it was resent
+    // instead; otherwise the request leaves the cache.
+    bool settleResponse(const ZuaRestHandler::RESTResponseBase &response);
     // Wires the facade's answers to the account operations' slots.
     void connectAccountResponses();
 

@@ -177,6 +177,31 @@ int RESTRequestHandler::sendRetrieveSecurityQuestionRequest(ISignatureProvider &
                                                                       ReqRetrieveSecurityQuestion, language));
 }
 
+int RESTRequestHandler::sendResetPasswordRequest(ISignatureProvider &provider, const QString &consumerKey,
+                                                 const QString &userId, const QString &securityToken,
+                                                 const QString &answer, const QString &newPassword,
+                                                 const QString &language, const QString &serverBaseUrl,
+                                                 OAuthRequest **request)
+{
+    if (!request)
+        return -1;
+    return sendKept(std::make_unique<ResetPasswordRequest>(provider, userId, securityToken, answer, newPassword,
+                                                           consumerKey, serverBaseUrl, ReqResetPassword, language),
+                    request);
+}
+
+int RESTRequestHandler::sendRetrieveSecurityQuestionRequest(ISignatureProvider &provider,
+                                                            const QString &consumerKey, const QString &userId,
+                                                            const QString &language, const QString &serverBaseUrl,
+                                                            OAuthRequest **request)
+{
+    if (!request)
+        return -1;
+    return sendKept(std::make_unique<RetrieveSecurityQuestionRequest>(provider, userId, consumerKey, serverBaseUrl,
+                                                                      ReqRetrieveSecurityQuestion, language),
+                    request);
+}
+
 int RESTRequestHandler::sendChangePasswordRequest(ISignatureProvider &provider, const QString &accountId,
                                                   const QString &newPassword, const QString &consumerKey,
                                                   const QString &serverBaseUrl, OAuthRequest **request)

@@ -79,6 +79,13 @@ public:
     int sendRetrieveSecurityQuestionRequest(ISignatureProvider &provider, const QString &consumerKey,
                                             const QString &userId, const QString &language,
                                             const QString &serverBaseUrl);
+    // The same two recovery requests, handed to the caller for a resend.
+    int sendResetPasswordRequest(ISignatureProvider &provider, const QString &consumerKey, const QString &userId,
+                                 const QString &securityToken, const QString &answer, const QString &newPassword,
+                                 const QString &language, const QString &serverBaseUrl, OAuthRequest **request);
+    int sendRetrieveSecurityQuestionRequest(ISignatureProvider &provider, const QString &consumerKey,
+                                            const QString &userId, const QString &language,
+                                            const QString &serverBaseUrl, OAuthRequest **request);
     int sendChangePasswordRequest(ISignatureProvider &provider, const QString &accountId,
                                   const QString &newPassword, const QString &consumerKey,
                                   const QString &serverBaseUrl, OAuthRequest **request);

@@ -1,5 +1,10 @@
 #include "core/kestauthdataprocessor.h"
+#include "core/zuaclientsessiondata.h"
+#include "model/profileinfo.h"
+#include "model/registrationinfodata.h"
 #include "rest/timestampmanager.h"
+
+#include <functional>
 
 #include <QtTest>
 
@@ -65,6 +70,95 @@ DownloadProfileResponse profileAnswer(int requestId, int errorCode, const QStrin
     response.profile.setUserName(userName);
     return response;
 }
+template<typename Response>
+Response answer(int requestId, int errorCode, int serverOffsetSecs = 0)
+{
+    Response response;
+    response.consumerKey = kKey;
+    response.requestId = requestId;
+    response.errorCode = errorCode;
+    response.serverTime = QDateTime::currentDateTimeUtc().addSecs(serverOffsetSecs);
+    return response;
+}
+
+// One account operation as the tests drive it: its send, the delivery of an
+// answer to its slot, and a count of its completion signal.
+struct Operation
+{
+    std::function<int(KestAuthDataProcessor &, const QString &key)> send;
+    std::function<void(KestAuthDataProcessor &, int id, int code, int offset)> answer;
+    std::function<void(KestAuthDataProcessor &, QList<int> &codes)> listen;
+};
+
+template<typename Signal>
+std::function<void(KestAuthDataProcessor &, QList<int> &)> codesOf(Signal signal)
+{
+    return [signal](KestAuthDataProcessor &core, QList<int> &codes) {
+        QObject::connect(&core, signal, [&codes](const QString &, int code) { codes.append(code); });
+    };
+}
+
+template<typename Response, typename Slot>
+std::function<void(KestAuthDataProcessor &, int, int, int)> deliver(Slot slot)
+{
+    return [slot](KestAuthDataProcessor &core, int id, int code, int offset) {
+        (core.*slot)(answer<Response>(id, code, offset));
+    };
+}
+
+const QHash<QString, Operation> &operations()
+{
+    using namespace ZuaRestHandler;
+    using P = KestAuthDataProcessor;
+    static const QHash<QString, Operation> table{
+        {QStringLiteral("register"), {[](P &c, const QString &k) {
+                          RegistrationInfoData info;
+                          info.userName = QStringLiteral("new");
+                          info.password = QStringLiteral("pw");
+                          info.captchaImageText = QStringLiteral("abc");
+                          return c.registerAccount(k, info);
+                      },
+                      deliver<RegistrationResponse>(&P::processRegistrationResponse),
+                      codesOf(&P::registrationCompleted)}},
+        {QStringLiteral("set user name"), {[](P &c, const QString &k) { return c.setUserId(k, QStringLiteral("newname")); },
+                           deliver<DownloadProfileResponse>(&P::onSetUserIdResponse),
+                           codesOf(&P::userNameUpdated)}},
+        {QStringLiteral("security question update"), {[](P &c, const QString &k) {
+                                          ProfileInfo info;
+                                          info.setSecurityQuestionId(QStringLiteral("1"));
+                                          info.setSecurityAnswer(QStringLiteral("Rex"));
+                                          return c.updateSecurityQuestion(k, info);
+                                      },
+                                      deliver<RESTResponseBase>(&P::onUpdateSecurityQuestionResponse),
+                                      codesOf(&P::securityQuestionUpdated)}},
+        {QStringLiteral("password change"), {[](P &c, const QString &k) { return c.changeUserPassword(k, QStringLiteral("new")); },
+                             deliver<RESTResponseBase>(&P::processChangePasswordResponse),
+                             codesOf(&P::userPasswordChanged)}},
+        {QStringLiteral("device information"), {[](P &c, const QString &k) { return c.updateDeviceInfo(k); },
+                                deliver<RESTResponseBase>(&P::processUpdateDeviceInfoResponse),
+                                codesOf(&P::updateDeviceInfoCompleted)}},
+        {QStringLiteral("security question retrieval"),
+         {[](P &c, const QString &k) {
+              return c.retrieveSecurityQuestion(QStringLiteral("tok"), k, QStringLiteral("en"),
+                                                QStringLiteral("demo"));
+          },
+          deliver<SecurityQuestionResponse>(&P::onRetrieveSecurityQuestionResponse),
+          [](P &core, QList<int> &codes) {
+              QObject::connect(&core, &P::securityQuestionRetrieved,
+                               [&codes](const QString &, int code, const SecurityQuestionData &) {
+                                   codes.append(code);
+                               });
+          }}},
+        {QStringLiteral("password reset"), {[](P &c, const QString &k) {
+                                return c.resetPassword(QStringLiteral("tok"), QStringLiteral("Rex"),
+                                                       QStringLiteral("new"), k, QStringLiteral("en"),
+                                                       QStringLiteral("demo"));
+                            },
+                            deliver<RESTResponseBase>(&P::processPasswordResetResponse),
+                            codesOf(&P::passwordResetCompleted)}},
+    };
+    return table;
+}
 } // namespace
 
 class tst_AccountOperations : public QObject
@@ -80,7 +174,150 @@ private slots:
     void overlappingProfileDownloads();
     void profileAnswerFromTheNetworkArrives();
     void skewedProfileRefusalIsResent();
+
+    void answerEndsInOneSignal_data();
+    void answerEndsInOneSignal();
+    void unknownClientSendsNothing_data();
+    void unknownClientSendsNothing();
+    void registrationSignsTheNewAccountIn();
+    void failedRegistrationChangesNothing();
+    void userNameChangesOnlyOnSuccess();
+    void retrievedQuestionIsCopied();
 };
+
+void tst_AccountOperations::answerEndsInOneSignal_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<int>("serverOffset");
+    QTest::addColumn<int>("completions"); // 0: resent instead
+    for (const QString &name : operations().keys()) {
+        const QByteArray row = name.toUtf8();
+        QTest::newRow(row + ", success") << name << 0 << 0 << 1;
+        QTest::newRow(row + ", service error") << name << 503 << 0 << 1;
+        QTest::newRow(row + ", refused, clocks agree") << name << 504 << 1790 << 1;
+        QTest::newRow(row + ", refused, clock skewed") << name << 504 << -1810 << 0;
+    }
+}
+
+void tst_AccountOperations::answerEndsInOneSignal()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, errorCode);
+    QFETCH(int, serverOffset);
+    QFETCH(int, completions);
+    const Operation &op = operations().value(operation);
+    Core c;
+    QList<int> codes;
+    op.listen(c.core, codes);
+    QCOMPARE(op.send(c.core, kKey), 0);
+    const int id = c.onlyCachedId();
+    QVERIFY(id > 0);
+
+    op.answer(c.core, id, errorCode, serverOffset);
+    QCOMPARE(codes.size(), completions);
+    if (completions) {
+        QCOMPARE(codes.first(), errorCode);
+        QVERIFY(c.core.cachedRequestIds().empty());
+    } else {
+        // Resent under the same id; its next answer completes the operation.
+        QCOMPARE(c.onlyCachedId(), id);
+        op.answer(c.core, id, 0, 0);
+        QCOMPARE(codes, QList<int>{0});
+        QVERIFY(c.core.cachedRequestIds().empty());
+    }
+}
+
+void tst_AccountOperations::unknownClientSendsNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const QString &name : operations().keys())
+        QTest::newRow(name.toUtf8()) << name;
+}
+
+void tst_AccountOperations::unknownClientSendsNothing()
+{
+    QFETCH(QString, operation);
+    Core c;
+    QTest::ignoreMessage(QtCriticalMsg, "Unable to find client with Consumer key = stranger");
+    QCOMPARE(operations().value(operation).send(c.core, QStringLiteral("stranger")), -1);
+    QVERIFY(c.core.cachedRequestIds().empty());
+}
+
+static ZuaRestHandler::RegistrationResponse registration(int id, int errorCode)
+{
+    auto response = answer<ZuaRestHandler::RegistrationResponse>(id, errorCode);
+    response.accountId = QStringLiteral("ACC-7");
+    response.accountInfo.username = QStringLiteral("newbie");
+    response.accountInfo.email = QStringLiteral("new@example.com");
+    response.tokenInfo.token = QStringLiteral("tok");
+    response.tokenInfo.tokenSecret = QStringLiteral("toksecret");
+    response.tokenInfo.ttl = 3600;
+    // The service's clock is an hour ahead; the token's time says so.
+    response.tokenInfo.authenticationTime = QDateTime::currentDateTimeUtc().addSecs(3600);
+    return response;
+}
+
+void tst_AccountOperations::registrationSignsTheNewAccountIn()
+{
+    Core c;
+    QSignalSpy done(&c.core, &KestAuthDataProcessor::registrationCompleted);
+    QCOMPARE(operations().value(QStringLiteral("register")).send(c.core, kKey), 0);
+    c.core.processRegistrationResponse(registration(c.onlyCachedId(), 0));
+    QCOMPARE(done.count(), 1);
+    QVERIFY(c.core.isTokenExisting(kKey));
+    QVERIFY(!c.core.isTermsAcceptancePending(kKey));
+    QVERIFY(c.core.getClientData(kKey)->isRefreshScheduled());
+    QCOMPARE(c.core.accountId(), QStringLiteral("ACC-7"));
+    QCOMPARE(c.core.userId(), QStringLiteral("newbie"));
+    QCOMPARE(c.core.emailAddress(), QStringLiteral("new@example.com"));
+    QVERIFY(qAbs(TimeStampManager::getTimeStampManager()->serverTimeDifference() - 3600) <= 1);
+}
+
+void tst_AccountOperations::failedRegistrationChangesNothing()
+{
+    Core c;
+    QSignalSpy done(&c.core, &KestAuthDataProcessor::registrationCompleted);
+    QCOMPARE(operations().value(QStringLiteral("register")).send(c.core, kKey), 0);
+    c.core.processRegistrationResponse(registration(c.onlyCachedId(), 519));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().at(1).toInt(), 519);
+    QVERIFY(!c.core.isTokenExisting(kKey));
+    QVERIFY(c.core.isTermsAcceptancePending(kKey));
+    QVERIFY(!c.core.getClientData(kKey)->isRefreshScheduled());
+    QVERIFY(c.core.accountId().isEmpty());
+    QCOMPARE(TimeStampManager::getTimeStampManager()->serverTimeDifference(), 0);
+}
+
+void tst_AccountOperations::userNameChangesOnlyOnSuccess()
+{
+    Core c;
+    c.core.updateUserName(QStringLiteral("old"));
+    for (int code : {519, 0}) {
+        QCOMPARE(c.core.setUserId(kKey, QStringLiteral("newname")), 0);
+        auto response = answer<DownloadProfileResponse>(c.onlyCachedId(), code);
+        response.profile.setUserName(QStringLiteral("newname"));
+        c.core.onSetUserIdResponse(response);
+        QCOMPARE(c.core.userId(), code ? QStringLiteral("old") : QStringLiteral("newname"));
+    }
+}
+
+void tst_AccountOperations::retrievedQuestionIsCopied()
+{
+    Core c;
+    QStringList fields;
+    connect(&c.core, &KestAuthDataProcessor::securityQuestionRetrieved,
+            [&](const QString &, int, const ZuaRestHandler::SecurityQuestionData &q) {
+                fields << q.passwordQuestionId << q.passwordQuestionText << q.username;
+            });
+    QCOMPARE(operations().value(QStringLiteral("security question retrieval")).send(c.core, kKey), 0);
+    auto response = answer<ZuaRestHandler::SecurityQuestionResponse>(c.onlyCachedId(), 0);
+    response.securityQuestion.passwordQuestionId = QStringLiteral("1");
+    response.securityQuestion.passwordQuestionText = QStringLiteral("Your first pet?");
+    response.securityQuestion.username = QStringLiteral("demo");
+    c.core.onRetrieveSecurityQuestionResponse(response);
+    QCOMPARE(fields, (QStringList{QStringLiteral("1"), QStringLiteral("Your first pet?"), QStringLiteral("demo")}));
+}
 
 void tst_AccountOperations::profilePurposeSelectsSignal_data()
 {
