@@ -34,6 +34,7 @@ KestAuthPlugin::KestAuthPlugin(QObject *parent)
 
     dataProcessor = new KestAuthDataProcessor(this);
     connect(dataProcessor, &KestAuthDataProcessor::signInFinished, this, &KestAuthPlugin::onSignInFinished);
+    connectAccountCompletions();
     qCInfo(lcPlugin) << "kestauth plugin started";
 }
 
@@ -91,7 +92,7 @@ const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()
 {
     // Mechanism name -> handler. A mechanism listed in mechanisms() whose
     // handler is not here answers OperationFailed.
-    static const QHash<QString, Handler> table{
+    static const QHash<QString, Handler> table = withAccountHandlers({
         {QStringLiteral("initialise"), &KestAuthPlugin::processInitializeRequest},
         {QStringLiteral("close"), &KestAuthPlugin::processCloseRequest},
         {QStringLiteral("token"), &KestAuthPlugin::processTokenRquest},
@@ -105,7 +106,7 @@ const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()
         {QStringLiteral("signIn"), &KestAuthPlugin::processSignInRequest},
         {QStringLiteral("privateMechanism_signOut"), &KestAuthPlugin::processSignOutRequest},
         {QStringLiteral("privateMechanism_ensureToken"), &KestAuthPlugin::processEnsureTokenRequest},
-    };
+    });
     return table;
 }
 

@@ -8,6 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+namespace ZuaRestHandler {
+class ProfileInfoData;
+class SecurityQuestionData;
+}
+
 namespace KestZuASignOn {
 
 class KestAuthDataProcessor;
@@ -37,6 +44,18 @@ public Q_SLOTS:
     // Completion slots of the session core.
     void onSignInFinished(const QString &consumerKey, int errorCode);
 
+    // Completion slots of the account management mechanisms.
+    void onProfileDownloadFinished(const QString &consumerKey, int errorCode,
+                                   const ZuaRestHandler::ProfileInfoData &downloadedProfile);
+    void onUserNameUpdated(const QString &consumerKey, int errorCode);
+    void onUserPasswordChanged(const QString &consumerKey, int errorCode);
+    void onSecurityQuestionUpdated(const QString &consumerKey, int errorCode);
+    void onSecurityQuestionRetrieved(const QString &consumerKey, int errorCode,
+                                     const ZuaRestHandler::SecurityQuestionData &response);
+    void onPasswordResetCompleted(const QString &consumerKey, int errorCode);
+    void onUpdateDeviceInfoCompleted(const QString &consumerKey, int errorCode);
+    void onRregistrationCompleted(const QString &consumerKey, int errorCode);
+
 private:
     using Handler = void (KestAuthPlugin::*)(const SignOn::SessionData &);
     static const QHash<QString, Handler> &handlers();
@@ -53,6 +72,33 @@ private:
     int registerClient(const KestAuthSessionData &request);
     // Clears the client's token and sends the sign-in; 0 or an error code.
     int startSignIn(const SignOn::SessionData &inData, const QString &userName, const QString &secret);
+
+    // The result of a completed sign-in or registration, without the token.
+    KestAuthSessionData signedInResult(const QString &consumerKey, int mechanismType) const;
+
+    // Account management mechanisms (accounthandlers.cpp).
+    static QHash<QString, Handler> withAccountHandlers(QHash<QString, Handler> table);
+    void connectAccountCompletions();
+    void processDownloadProfileRequest(const SignOn::SessionData &inData);
+    void processSetUserIdRequest(const SignOn::SessionData &inData);
+    void processChangepasswordRequest(const SignOn::SessionData &inData);
+    void processUpdateSecurityQuestionRequest(const SignOn::SessionData &inData);
+    void processRetrieveSecurityQuestionRequest(const SignOn::SessionData &inData);
+    void processPasswordResetRequest(const SignOn::SessionData &inData);
+    void processUpdateDeviceInfoRequest(const SignOn::SessionData &inData);
+    void processRegisterAccountRequest(const SignOn::SessionData &inData);
+    void processUpdateMarketingConsentRequest(const SignOn::SessionData &inData);
+    void processRetrieveMarketingConsentRequest(const SignOn::SessionData &inData);
+    void processUploadProfileRequest(const SignOn::SessionData &inData);
+    void processRetrieveContactInfoRequest(const SignOn::SessionData &inData);
+    void processUpdateContactInfoRequest(const SignOn::SessionData &inData);
+    // Validates a client that needs no server exchange and confirms at once.
+    void confirmOnly(const SignOn::SessionData &inData, int mechanismType, bool termsMatter);
+    // Emits the sending status, calls the core, and then the waiting status,
+    // or ends the request with OperationFailed when the core refuses.
+    void sendToCore(const QString &sendingText, const std::function<int()> &coreCall, const QString &waitingText);
+    // Ends a request with the completion's error, or returns false on success.
+    bool failed(int errorCode);
 
     // Identity, time and signature queries.
     void processUserIdRequest(const SignOn::SessionData &inData);

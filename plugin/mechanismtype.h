@@ -18,6 +18,7 @@ enum MechanismType {
     MechanismTermsUrlsRetrieved = 14,
     MechanismUserNameSet = 15,
     MechanismSignOut = 101,
+    MechanismPasswordReset = 102,
     MechanismPasswordChanged = 103,
     MechanismUpdateMarketingConsent = 104,
     MechanismRetrieveMarketingConsent = 105,

@@ -172,15 +172,11 @@ void KestAuthPlugin::processSignOutRequest(const SignOn::SessionData &inData)
     emit this->result(result);
 }
 
-void KestAuthPlugin::onSignInFinished(const QString &consumerKey, int errorCode)
+KestAuthSessionData KestAuthPlugin::signedInResult(const QString &consumerKey, int mechanismType) const
 {
-    if (errorCode != 0) {
-        manualSignIn = false;
-        return emitError(errorCode);
-    }
     KestAuthSessionData result;
     result.setConsumerKey(consumerKey);
-    result.setMechanismType(MechanismSignIn);
+    result.setMechanismType(mechanismType);
     result.setZuaAccountId(dataProcessor->accountId());
     result.setEmailAddress(dataProcessor->emailAddress());
     result.setEmailAddressVerified(dataProcessor->isEmailAddressVerified());
@@ -188,6 +184,16 @@ void KestAuthPlugin::onSignInFinished(const QString &consumerKey, int errorCode)
     result.setMobilePhoneNumber(dataProcessor->mobileNumber());
     result.setMobilePhoneNumberVerified(dataProcessor->isMobileNumberVerified());
     result.setServerUTCTime(dataProcessor->serverUTCTime());
+    return result;
+}
+
+void KestAuthPlugin::onSignInFinished(const QString &consumerKey, int errorCode)
+{
+    if (errorCode != 0) {
+        manualSignIn = false;
+        return emitError(errorCode);
+    }
+    KestAuthSessionData result = signedInResult(consumerKey, MechanismSignIn);
 
     QString token;
     if (dataProcessor->token(consumerKey, token) != 0)

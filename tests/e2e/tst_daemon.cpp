@@ -114,7 +114,7 @@ void tst_Daemon::requestsAreCheckedAndDispatched_data()
         row("wrong letter case") << QStringLiteral("signin") << key << 301;
         row("empty consumer key") << QStringLiteral("signIn") << QString() << 600;
         row("advertised, no handler yet") << QStringLiteral("launchSignInUi") << key << 605;
-        row("private, no handler yet") << QStringLiteral("privateMechanism_resetPassword") << key << 605;
+        row("private, reaches its handler") << QStringLiteral("privateMechanism_resetPassword") << key << 602;
     }
 }
 
@@ -159,7 +159,7 @@ void tst_Daemon::logReachesPluginLog()
     QVERIFY(!path.isEmpty());
     QFile log(path);
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(path));
-    QVERIFY(log.readAll().contains("kestauth.plugin: No handler for the mechanism privateMechanism_resetPassword"));
+    QVERIFY(log.readAll().contains("kestauth.plugin: No handler for the mechanism launchSignInUi"));
 }
 
 QTEST_GUILESS_MAIN(tst_Daemon)

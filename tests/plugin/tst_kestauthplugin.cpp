@@ -57,8 +57,7 @@ void tst_KestAuthPlugin::process_data()
     // Accepted requests whose handler is not part of this build answer
     // OperationFailed, always on a later turn of the event loop.
     QTest::newRow("advertised, no handler") << QStringLiteral("launchSignInUi") << key << 0 << 605;
-    QTest::newRow("private, no handler") << QStringLiteral("privateMechanism_resetPassword") << key << 0 << 605;
-    QTest::newRow("advertised private name") << QStringLiteral("privateMechanism_changepassword") << key << 0 << 605;
+    QTest::newRow("private, no handler") << QStringLiteral("privateMechanism_updateTermsOfAcceptance") << key << 0 << 605;
 }
 
 void tst_KestAuthPlugin::process()
