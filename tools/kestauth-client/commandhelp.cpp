@@ -57,13 +57,23 @@ const Entry kEntries[] = {
      "  --method METHOD   the authentication method (default: kestauth)\n"
      "  --repeat N        send the request N times on one session and print the\n"
      "                    round-trip times to standard error\n"
+     "  --registration FIELDS\n"
+     "                    add \"RegistrationData\", the registration record, built\n"
+     "                    from comma-separated fields: user, captcha, password,\n"
+     "                    mobile, email, question, answer, birth (YYYY-MM-DD),\n"
+     "                    first-name, last-name, country, gender (male/female),\n"
+     "                    language, mobile-marketing, email-marketing (true/false),\n"
+     "                    captcha-id, service-tag; write a comma in a value as \\,\n"
      "\n"
      "Examples:\n"
      "  kestauth-client process --identity 7 signIn ConsumerKey=demo-app \\\n"
      "      ConsumerSecret=demo-secret ServerUrlValue:int=5 \\\n"
      "      UserName=demo@example.com Secret=demo-password\n"
      "  kestauth-client process --identity 7 token ConsumerKey=demo-app\n"
-     "  kestauth-client process --identity 7 --repeat 100 userId ConsumerKey=demo-app\n"},
+     "  kestauth-client process --identity 7 --repeat 100 userId ConsumerKey=demo-app\n"
+     "  kestauth-client process --identity 8 privateMechanism_registerAccount \\\n"
+     "      ConsumerKey=demo-app ConsumerSecret=demo-secret ServerUrlValue:int=5 \\\n"
+     "      --registration user=jdoe,email=jdoe@example.com,password=pw,captcha=ab3d,captcha-id=ID\n"},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // a client application would. See --help.
 
 #include "commandhelp.h"
+#include "registrationrecord.h"
 #include "typedvalue.h"
 
 #include <SignOn/AuthService>
@@ -113,7 +114,11 @@ int main(int argc, char **argv)
                        "to standard error."), QStringLiteral("N"), QStringLiteral("1"));
     QCommandLineOption timeoutOption(QStringLiteral("timeout"),
         QStringLiteral("Give up after MS milliseconds (exit status 3)."), QStringLiteral("MS"), QStringLiteral("90000"));
-    parser.addOptions({identityOption, userNameOption, allowOption, methodOption, repeatOption, timeoutOption});
+    QCommandLineOption registrationOption(QStringLiteral("registration"),
+        QStringLiteral("process: add \"RegistrationData\", the registration record built from FIELDS "
+                       "(user=...,email=...,password=...,captcha=...; see process --help)."), QStringLiteral("FIELDS"));
+    parser.addOptions({identityOption, userNameOption, allowOption, methodOption, repeatOption, timeoutOption,
+                       registrationOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("methods, mechanisms, create-identity or process"));
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText());
@@ -197,6 +202,13 @@ int main(int argc, char **argv)
             if (!parseTypedArgument(argument, typed, error))
                 return fail(error);
             request.insert(typed.key, typed.value);
+        }
+        if (parser.isSet(registrationOption)) {
+            QByteArray record;
+            QString error;
+            if (!buildRegistrationRecord(parser.value(registrationOption), record, error))
+                return fail(error);
+            request.insert(QStringLiteral("RegistrationData"), record);
         }
         const quint32 identityId = parser.value(identityOption).toUInt(&ok);
         if (!ok)
