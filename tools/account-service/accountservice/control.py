@@ -4,11 +4,13 @@ Only tests and scripts use it; the product never does. See README.md.
 """
 
 import json
+import secrets
 import time
 
 from .clock import http_date
 from .faults import RuleError
 from .httpio import Response
+from .ops_public import CAPTCHA_LIFETIME
 from .store import new_account
 
 PREFIX = "/_control/"
@@ -94,6 +96,14 @@ class Control:
                     for entry in entries:
                         self.store.consumers[entry["key"]] = entry["secret"]
             return sorted(self.store.consumers)
+        if name == "captchas" and write:
+            # A captcha as if a client had fetched its image: tests then
+            # register with its id and answer without reading a picture.
+            captcha_id = secrets.token_hex(8)
+            text = body.get("text") or self.store.settings.get("captchaText") or "abcd"
+            with self.store.lock:
+                self.store.captchas[captcha_id] = {"text": text, "expires": time.time() + CAPTCHA_LIFETIME}
+            return {"captchaId": captcha_id, "text": text}
         if name == "accounts":
             return self._accounts(write, parts[1:], body)
         if name == "tokens":
