@@ -190,13 +190,15 @@ void tst_AccountOperations::answerEndsInOneSignal_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<int>("serverOffset");
-    QTest::addColumn<int>("completions"); // 0: resent instead
+    QTest::addColumn<int>("completions"); // 0: resent instead; -1: refusal of a request not kept
     for (const QString &name : operations().keys()) {
         const QByteArray row = name.toUtf8();
         QTest::newRow(row + ", success") << name << 0 << 0 << 1;
         QTest::newRow(row + ", service error") << name << 503 << 0 << 1;
         QTest::newRow(row + ", refused, clocks agree") << name << 504 << 1790 << 1;
         QTest::newRow(row + ", refused, clock skewed") << name << 504 << -1810 << 0;
+        // A resend that cannot go out must not leave the operation unanswered.
+        QTest::newRow(row + ", refused, clock skewed, nothing to resend") << name << 504 << 7200 << -1;
     }
 }
 
@@ -214,6 +216,13 @@ void tst_AccountOperations::answerEndsInOneSignal()
     const int id = c.onlyCachedId();
     QVERIFY(id > 0);
 
+    if (completions < 0) {
+        QTest::ignoreMessage(QtWarningMsg, "requestId 424242: Missing in map that stores requests for resending ");
+        op.answer(c.core, 424242, errorCode, serverOffset);
+        QCOMPARE(codes, QList<int>{errorCode});
+        QCOMPARE(c.onlyCachedId(), id); // the real request still waits for its own answer
+        return;
+    }
     op.answer(c.core, id, errorCode, serverOffset);
     QCOMPARE(codes.size(), completions);
     if (completions) {
