@@ -24,7 +24,7 @@ import urllib.request
 CLIENT = None
 CONTROL = os.environ.get("KEST_ACCOUNT_SERVICE_CONTROL", "")
 LOG_FILE = os.environ.get("KESTAUTH_LOG_FILE", "")
-LOCAL_EMULATOR = 5  # server index of https://localhost:47443/rest/1.0/
+LOCAL_EMULATOR = 5  # server index of test environment D: the local emulator (development builds)
 
 DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
 APPS = {"demo-app": "demo-secret", "mail-app": "mail-secret", "photos-app": "photos-secret",
