@@ -17,6 +17,14 @@ bool LaunchedServer::launch()
     return mPid != -1;
 }
 
+bool LaunchedServer::hasEnded()
+{
+    if (mPid <= 0 || waitpid(mPid, nullptr, WNOHANG) != mPid)
+        return false;
+    mPid = -1;
+    return true;
+}
+
 void LaunchedServer::stop()
 {
     if (mPid <= 0)

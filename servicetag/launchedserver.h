@@ -17,6 +17,8 @@ public:
 
     // launch_server(); false when it could not start the server.
     bool launch();
+    // True (and reaped) when the started server has already ended.
+    bool hasEnded();
     void stop();
 
 private:

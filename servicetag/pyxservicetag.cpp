@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using ServiceTag::LaunchedServer;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -45,6 +47,22 @@ bool connectToServer(int fd)
     return connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
 }
 
+// A server just started may need longer than launch_server's 500 ms to
+// listen (on a loaded handset): try again until it does, it ends, or the time
+// is up, rather than fail a call that would have succeeded a moment later.
+bool connectToStartedServer(int fd, LaunchedServer &server)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PYX_REPLY_TIMEOUT_MS);
+    for (;;) {
+        if (connectToServer(fd))
+            return true;
+        if (server.hasEnded() || Clock::now() >= deadline)
+            return false;
+        timespec pause = {0, 10000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 // Bounds connect() (which waits while the server's backlog is full) and send().
 void limitSendTime(int fd)
 {
@@ -71,15 +89,17 @@ bool sendRequest(int fd, const char *input, int inputLength)
 // Waits at most PYX_REPLY_TIMEOUT_MS for the reply, then reads it once.
 ssize_t readReply(int fd, unsigned char *reply)
 {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PYX_REPLY_TIMEOUT_MS);
     pollfd watched = {fd, POLLIN, 0};
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const int ready = poll(&watched, 1, left.count() > 0 ? int(left.count()) : 0);
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        const int ready = poll(&watched, 1, int(left.count()));
         if (ready > 0)
             break;
-        if (ready == 0 || errno != EINTR)
+        if (ready == -1 && errno != EINTR)
             return -1;
     }
     std::memset(reply, 0, ReplyBufferSize);
@@ -122,7 +142,7 @@ extern "C" int PyX_ServiceTag(const char *input, int inputLength, char *output, 
     if (!connectToServer(socket.fd())) {
         if (!launched.launch())
             return fail(error, PYX_ERROR_SERVER_NOT_STARTED);
-        if (!connectToServer(socket.fd()))
+        if (!connectToStartedServer(socket.fd(), launched))
             return fail(error, PYX_ERROR_NOT_CONNECTED);
     }
 

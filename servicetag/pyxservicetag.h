@@ -20,8 +20,9 @@ enum {
 
 enum {
     PYX_MAX_INPUT_LENGTH = 500,
-    /* The longest a call waits at each step: for the server to accept the
-     * connection, to take the request and to answer. A server that accepts
+    /* The longest a call waits at each step: for a server it started to
+     * listen, for the server to accept the connection, to take the request
+     * and to answer. A server that accepts
      * but never answers gives PYX_ERROR_NO_REPLY after this time. */
     PYX_REPLY_TIMEOUT_MS = 3000
 };

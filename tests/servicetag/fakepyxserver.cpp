@@ -5,6 +5,7 @@
 //                   without reading) or "hang" (read the request, never answer)
 //   FAKE_PYX_LOG    optional file; gets "start <pid>" when the server starts
 //                   and "request <hex>" for every request, before the reply
+//   FAKE_PYX_LISTEN_DELAY_MS  optional; wait this long before listening
 //   --ready         print "ready" on standard output once listening
 //
 // Started by the tests directly, or by PyX_ServiceTag itself from
@@ -86,6 +87,8 @@ int main(int argc, char **argv)
     const std::string mode = replySetting ? replySetting : "";
     const std::string reply = fromHex(mode.c_str());
     logLine(logPath, "start " + std::to_string(getpid()));
+    if (const char *delay = std::getenv("FAKE_PYX_LISTEN_DELAY_MS"))
+        usleep(useconds_t(std::atoi(delay)) * 1000);
 
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address = {};

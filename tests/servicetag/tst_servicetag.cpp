@@ -155,6 +155,7 @@ void tst_ServiceTag::cleanup()
 {
     qunsetenv("FAKE_PYX_REPLY");
     qunsetenv("FAKE_PYX_LOG");
+    qunsetenv("FAKE_PYX_LISTEN_DELAY_MS");
     QFile::remove(mSbin.filePath(LaunchedPath));
 }
 
@@ -300,21 +301,25 @@ void tst_ServiceTag::refusedWithoutContactingServer()
 void tst_ServiceTag::launchesServerWhenNoneListens_data()
 {
     QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("listenDelayMs");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("result");
     QTest::addColumn<unsigned>("error");
     QTest::addColumn<QByteArray>("tag");
 
-    QTest::newRow("answers a tag") << true << QByteArray("\x01TAG") << 1 << 0u << QByteArray("TAG");
-    QTest::newRow("answers failure 4660") << true << QByteArray("\x00\x00\x00\x12\x34", 5) << 0 << 4660u
+    QTest::newRow("answers a tag") << true << 0 << QByteArray("\x01TAG") << 1 << 0u << QByteArray("TAG");
+    // Slower to listen than launch_server's 500 ms wait.
+    QTest::newRow("listens after 1 s") << true << 1000 << QByteArray("\x01TAG") << 1 << 0u << QByteArray("TAG");
+    QTest::newRow("answers failure 4660") << true << 0 << QByteArray("\x00\x00\x00\x12\x34", 5) << 0 << 4660u
                                           << QByteArray();
-    QTest::newRow("never answers") << true << FakeServer::neverAnswers() << 0 << 8197u << QByteArray();
-    QTest::newRow("not installed") << false << QByteArray("\x01TAG") << 0 << 8198u << QByteArray();
+    QTest::newRow("never answers") << true << 0 << FakeServer::neverAnswers() << 0 << 8197u << QByteArray();
+    QTest::newRow("not installed") << false << 0 << QByteArray("\x01TAG") << 0 << 8198u << QByteArray();
 }
 
 void tst_ServiceTag::launchesServerWhenNoneListens()
 {
     QFETCH(bool, installed);
+    QFETCH(int, listenDelayMs);
     QFETCH(QByteArray, reply);
     QFETCH(int, result);
     QFETCH(unsigned, error);
@@ -323,6 +328,7 @@ void tst_ServiceTag::launchesServerWhenNoneListens()
     FakeServer log; // not started: only reads what the launched copy logs
     qputenv("FAKE_PYX_REPLY", FakeServer::setting(reply));
     qputenv("FAKE_PYX_LOG", QFile::encodeName(log.logPath()));
+    qputenv("FAKE_PYX_LISTEN_DELAY_MS", QByteArray::number(listenDelayMs));
     Bystander running(Bystander::Running);
     Bystander ended(Bystander::Ended);
 
