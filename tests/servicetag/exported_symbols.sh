@@ -7,7 +7,7 @@
 set -euo pipefail
 # The fake server's abstract socket must not meet a real credential server.
 if [ -z "${KEST_PRIVATE_NET:-}" ]; then
-    exec env KEST_PRIVATE_NET=1 unshare --map-root-user --net -- "$0" "$@"
+    exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/with-private-net" "$0" "$@"
 fi
 plugin=$1 capi=$2 fake_server=$3
 IFS=';' read -ra objects <<<"$4"
