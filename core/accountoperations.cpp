@@ -34,6 +34,10 @@ void KestAuthDataProcessor::connectAccountResponses()
             &KestAuthDataProcessor::processPasswordResetResponse);
     connect(&requestHandler, &RESTRequestHandler::updateDeviceInfoResponse, this,
             &KestAuthDataProcessor::processUpdateDeviceInfoResponse);
+    connect(&requestHandler, &RESTRequestHandler::userNameAvailabilityResponse, this,
+            &KestAuthDataProcessor::onUserNameAvailabilityResponse);
+    connect(&requestHandler, &RESTRequestHandler::retrieveSecQueListResponse, this,
+            &KestAuthDataProcessor::onSecurityQuestionListResponse);
 }
 
 const ZuaClientSessionData *KestAuthDataProcessor::clientFor(const QString &consumerKey) const
@@ -261,6 +265,49 @@ void KestAuthDataProcessor::processPasswordResetResponse(const RESTResponseBase 
 {
     if (settleResponse(response))
         emit passwordResetCompleted(response.consumerKey, response.errorCode);
+}
+
+// --- Queries while an account is being created ------------------------------
+
+int KestAuthDataProcessor::checkUserNameAvailability(const QString &consumerKey, const QString &userName)
+{
+    return sendForClient(
+        consumerKey,
+        [&](const QString &baseUrl, OAuthRequest **request) {
+            return requestHandler.sendisUserIdAvailRequest(*this, userName, consumerKey, baseUrl, request);
+        },
+        "Failed to send the user name availability request");
+}
+
+void KestAuthDataProcessor::onUserNameAvailabilityResponse(const UserNameAvailabilityResponse &response)
+{
+    if (settleResponse(response))
+        emit userNameAvailabilityChecked(response.consumerKey, response.errorCode, response.available,
+                                         response.suggestions);
+}
+
+int KestAuthDataProcessor::retrieveSecurityQuestionList(const QString &consumerKey, const QString &language)
+{
+    const ZuaClientSessionData *session = clientFor(consumerKey);
+    if (!session)
+        return -1;
+    if (requestHandler.sendRetrieveSecQueListRequest(*this, language, consumerKey, session->serverBaseUrl) != 0) {
+        qCCritical(lcCore) << "Failed to send the security question list request";
+        return -1;
+    }
+    questionListClient = consumerKey;
+    return 0;
+}
+
+void KestAuthDataProcessor::onSecurityQuestionListResponse(int errorCode, const QVariantMap &questions)
+{
+    const QString client = questionListClient;
+    questionListClient.clear();
+    if (client.isEmpty()) {
+        qCWarning(lcCore) << "Security question list received, but nobody asked for it";
+        return;
+    }
+    emit securityQuestionListRetrieved(client, errorCode, questions);
 }
 
 } // namespace KestZuASignOn

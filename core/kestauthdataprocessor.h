@@ -108,6 +108,9 @@ public:
                                  const QString &userId);
     int resetPassword(const QString &securityToken, const QString &answer, const QString &newPassword,
                       const QString &consumerKey, const QString &language, const QString &userId);
+    // Queries a client makes while an account is being created (no token).
+    int checkUserNameAvailability(const QString &consumerKey, const QString &userName);
+    int retrieveSecurityQuestionList(const QString &consumerKey, const QString &language);
     // A newly registered account has accepted every term of service.
     int updateAllTermsAsAccepted(const QString &consumerKey);
     // --- end of account operations ------------------------------------------
@@ -130,6 +133,9 @@ signals:
     void userPasswordChanged(const QString &consumerKey, int errorCode);
     void passwordResetCompleted(const QString &consumerKey, int errorCode);
     void updateDeviceInfoCompleted(const QString &consumerKey, int errorCode);
+    void userNameAvailabilityChecked(const QString &consumerKey, int errorCode, bool available,
+                                     const QStringList &suggestions);
+    void securityQuestionListRetrieved(const QString &consumerKey, int errorCode, const QVariantMap &questions);
 
 public slots:
     void processSignInResponse(const ZuaRestHandler::TokenCreationResponse &response);
@@ -147,6 +153,8 @@ public slots:
     void processChangePasswordResponse(const ZuaRestHandler::RESTResponseBase &response);
     void processPasswordResetResponse(const ZuaRestHandler::RESTResponseBase &response);
     void processUpdateDeviceInfoResponse(const ZuaRestHandler::RESTResponseBase &response);
+    void onUserNameAvailabilityResponse(const ZuaRestHandler::UserNameAvailabilityResponse &response);
+    void onSecurityQuestionListResponse(int errorCode, const QVariantMap &questions);
 
 private:
     using KeptSend = std::function<int(ZuaRestHandler::OAuthRequest **)>;
@@ -175,6 +183,9 @@ private:
     ZuaRestHandler::RESTRequestHandler requestHandler;
     RequestCache cachedRequests;
     ProfileDownloadPurpose profileDownloadPurpose = ProfileDownloadNone;
+    // The client whose security question list is on its way: that answer
+    // names no client, and one is asked at a time.
+    QString questionListClient;
 };
 
 } // namespace KestZuASignOn

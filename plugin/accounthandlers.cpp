@@ -59,6 +59,10 @@ QHash<QString, KestAuthPlugin::Handler> KestAuthPlugin::withAccountHandlers(QHas
         {QStringLiteral("privateMechanism_updateProfile"), &KestAuthPlugin::processUploadProfileRequest},
         {QStringLiteral("privateMechanism_retrieveContactInfo"), &KestAuthPlugin::processRetrieveContactInfoRequest},
         {QStringLiteral("privateMechanism_updateContactInfo"), &KestAuthPlugin::processUpdateContactInfoRequest},
+        {QStringLiteral("privateMechanism_checkUserNameAvailability"),
+         &KestAuthPlugin::processCheckUserNameAvailabilityRequest},
+        {QStringLiteral("privateMechanism_retrieveSecurityQuestionList"),
+         &KestAuthPlugin::processRetrieveSecurityQuestionListRequest},
     });
     return table;
 }
@@ -74,6 +78,9 @@ void KestAuthPlugin::connectAccountCompletions()
     connect(dataProcessor, &P::passwordResetCompleted, this, &KestAuthPlugin::onPasswordResetCompleted);
     connect(dataProcessor, &P::updateDeviceInfoCompleted, this, &KestAuthPlugin::onUpdateDeviceInfoCompleted);
     connect(dataProcessor, &P::registrationCompleted, this, &KestAuthPlugin::onRregistrationCompleted);
+    connect(dataProcessor, &P::userNameAvailabilityChecked, this, &KestAuthPlugin::onUserNameAvailabilityChecked);
+    connect(dataProcessor, &P::securityQuestionListRetrieved, this,
+            &KestAuthPlugin::onSecurityQuestionListRetrieved);
 }
 
 void KestAuthPlugin::sendToCore(const QString &sendingText, const std::function<int()> &coreCall,
@@ -242,6 +249,31 @@ void KestAuthPlugin::processRegisterAccountRequest(const SignOn::SessionData &in
     sendToCore(QString(), [&] { return dataProcessor->registerAccount(key, info); }, kWaitingOneBlank);
 }
 
+// Asked while an account is being created: a known, trusted client, no token.
+void KestAuthPlugin::processCheckUserNameAvailabilityRequest(const SignOn::SessionData &inData)
+{
+    const auto request = inData.data<KestAuthSessionPrivateData>();
+    if (const int error = validateClient(request, false))
+        return emitError(error);
+    const QString userName = request.NewUserName();
+    if (userName.isEmpty())
+        return emitError(KestZuADefs::MissingInputData);
+    const QString key = request.ConsumerKey();
+    sendToCore(QStringLiteral("Sending user name availability request to SSO Server"),
+               [&] { return dataProcessor->checkUserNameAvailability(key, userName); }, kWaiting);
+}
+
+void KestAuthPlugin::processRetrieveSecurityQuestionListRequest(const SignOn::SessionData &inData)
+{
+    const auto request = inData.data<KestAuthSessionPrivateData>();
+    if (const int error = validateClient(request, false))
+        return emitError(error);
+    const QString language = orDefault(request.RequestLanguage(), kDefaultLanguage);
+    const QString key = request.ConsumerKey();
+    sendToCore(QStringLiteral("Sending security question list request to SSO Server"),
+               [&] { return dataProcessor->retrieveSecurityQuestionList(key, language); }, kWaiting);
+}
+
 void KestAuthPlugin::confirmOnly(const SignOn::SessionData &inData, int mechanismType, bool termsMatter)
 {
     const auto request = inData.data<KestAuthSessionPrivateData>();
@@ -340,6 +372,31 @@ void KestAuthPlugin::onUpdateDeviceInfoCompleted(const QString &consumerKey, int
 {
     if (!failed(errorCode))
         emit result(freshResult(consumerKey, MechanismDeviceInfoUpdated));
+}
+
+void KestAuthPlugin::onUserNameAvailabilityChecked(const QString &consumerKey, int errorCode, bool available,
+                                                   const QStringList &suggestions)
+{
+    if (failed(errorCode))
+        return;
+    auto result = freshResult(consumerKey, MechanismUserNameAvailabilityChecked);
+    result.setUserNameAvailable(available);
+    result.setUserNameSuggestions(suggestions);
+    emit this->result(result);
+}
+
+void KestAuthPlugin::onSecurityQuestionListRetrieved(const QString &consumerKey, int errorCode,
+                                                     const QVariantMap &questions)
+{
+    if (failed(errorCode))
+        return;
+    auto result = freshResult(consumerKey, MechanismSecurityQuestionListRetrieved);
+    QStringList texts;
+    for (const QVariant &text : questions)
+        texts << text.toString();
+    result.setSecurityQuestionIds(questions.keys());
+    result.setSecurityQuestionTexts(texts);
+    emit this->result(result);
 }
 
 void KestAuthPlugin::onRregistrationCompleted(const QString &consumerKey, int errorCode)

@@ -55,6 +55,9 @@ public Q_SLOTS:
     void onPasswordResetCompleted(const QString &consumerKey, int errorCode);
     void onUpdateDeviceInfoCompleted(const QString &consumerKey, int errorCode);
     void onRregistrationCompleted(const QString &consumerKey, int errorCode);
+    void onUserNameAvailabilityChecked(const QString &consumerKey, int errorCode, bool available,
+                                       const QStringList &suggestions);
+    void onSecurityQuestionListRetrieved(const QString &consumerKey, int errorCode, const QVariantMap &questions);
 
 private:
     using Handler = void (KestAuthPlugin::*)(const SignOn::SessionData &);
@@ -92,6 +95,8 @@ private:
     void processUploadProfileRequest(const SignOn::SessionData &inData);
     void processRetrieveContactInfoRequest(const SignOn::SessionData &inData);
     void processUpdateContactInfoRequest(const SignOn::SessionData &inData);
+    void processCheckUserNameAvailabilityRequest(const SignOn::SessionData &inData);
+    void processRetrieveSecurityQuestionListRequest(const SignOn::SessionData &inData);
     // Validates a client that needs no server exchange and confirms at once.
     void confirmOnly(const SignOn::SessionData &inData, int mechanismType, bool termsMatter);
     // Emits the sending status, calls the core, and then the waiting status,

@@ -20,6 +20,11 @@ public:
     // Result keys of the account mechanisms.
     SIGNON_SESSION_DECLARE_PROPERTY(QByteArray, DownloadedProfile)
     SIGNON_SESSION_DECLARE_PROPERTY(QByteArray, RetrievedSecurityQuestion)
+    SIGNON_SESSION_DECLARE_PROPERTY(bool, UserNameAvailable)
+    SIGNON_SESSION_DECLARE_PROPERTY(QStringList, UserNameSuggestions)
+    // Two lists in the same order: a map would not survive the daemon's D-Bus.
+    SIGNON_SESSION_DECLARE_PROPERTY(QStringList, SecurityQuestionIds)
+    SIGNON_SESSION_DECLARE_PROPERTY(QStringList, SecurityQuestionTexts)
 
     // "UpdateSecurityQuestion" holds two streamed strings: question id, answer.
     ZuaRestHandler::SetSecurityQuestionInput UpdateSecurityQuestion() const;

@@ -45,6 +45,8 @@ inline QStringList privateMechanisms()
         QStringLiteral("privateMechanism_registerAccount"),
         QStringLiteral("privateMechanism_updateDeviceInfo"),
         QStringLiteral("privateMechanism_ensureToken"),
+        QStringLiteral("privateMechanism_checkUserNameAvailability"),
+        QStringLiteral("privateMechanism_retrieveSecurityQuestionList"),
     };
 }
 

@@ -32,6 +32,8 @@ enum MechanismType {
     MechanismUpdateContactInfo = 113,
     MechanismAccountRegistered = 114,
     MechanismDeviceInfoUpdated = 115,
+    MechanismUserNameAvailabilityChecked = 116,
+    MechanismSecurityQuestionListRetrieved = 117,
 };
 
 } // namespace KestZuASignOn

@@ -149,6 +149,13 @@ const QHash<QString, Operation> &operations()
                                    codes.append(code);
                                });
           }}},
+        {QStringLiteral("user name availability"),
+         {[](P &c, const QString &k) { return c.checkUserNameAvailability(k, QStringLiteral("jdoe")); },
+          deliver<UserNameAvailabilityResponse>(&P::onUserNameAvailabilityResponse),
+          [](P &core, QList<int> &codes) {
+              QObject::connect(&core, &P::userNameAvailabilityChecked,
+                               [&codes](const QString &, int code, bool, const QStringList &) { codes.append(code); });
+          }}},
         {QStringLiteral("password reset"), {[](P &c, const QString &k) {
                                 return c.resetPassword(QStringLiteral("tok"), QStringLiteral("Rex"),
                                                        QStringLiteral("new"), k, QStringLiteral("en"),
@@ -183,6 +190,7 @@ private slots:
     void failedRegistrationChangesNothing();
     void userNameChangesOnlyOnSuccess();
     void retrievedQuestionIsCopied();
+    void questionListGoesToItsClient();
 };
 
 void tst_AccountOperations::answerEndsInOneSignal_data()
@@ -416,6 +424,25 @@ void tst_AccountOperations::skewedProfileRefusalIsResent()
     c.core.onProfileDownloadedResponse(profileAnswer(id, 0, QStringLiteral("jdoe")));
     QCOMPARE(emitted.total(), 1);
     QCOMPARE(emitted.byPurpose[ProfileForClient].first().errorCode, 0);
+}
+
+void tst_AccountOperations::questionListGoesToItsClient()
+{
+    // The list's answer names no client: the core remembers who asked.
+    Core c;
+    QSignalSpy retrieved(&c.core, &KestAuthDataProcessor::securityQuestionListRetrieved);
+    QTest::ignoreMessage(QtWarningMsg, "Security question list received, but nobody asked for it");
+    c.core.onSecurityQuestionListResponse(0, {});
+    QCOMPARE(retrieved.count(), 0);
+
+    QCOMPARE(c.core.retrieveSecurityQuestionList(kKey, QStringLiteral("de")), 0);
+    c.core.onSecurityQuestionListResponse(0, {{QStringLiteral("1"), QStringLiteral("Haustier?")}});
+    QCOMPARE(retrieved.count(), 1);
+    QCOMPARE(retrieved.first().at(0).toString(), kKey);
+    QCOMPARE(retrieved.first().at(2).toMap().value(QStringLiteral("1")).toString(), QStringLiteral("Haustier?"));
+
+    QTest::ignoreMessage(QtCriticalMsg, "Unable to find client with Consumer key = stranger");
+    QCOMPARE(c.core.retrieveSecurityQuestionList(QStringLiteral("stranger"), QStringLiteral("en")), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_AccountOperations)

@@ -200,6 +200,20 @@ class Accounts(unittest.TestCase):
         self.ok("initialise", "fresh@example.com", ServerUrlValue=LOCAL_EMULATOR)
         self.fails(604, "privateMechanism_downloadProfile", "fresh@example.com")
 
+    def test_11a_queries_while_registering(self):
+        self.ok("initialise", "someone-new", ServerUrlValue=LOCAL_EMULATOR)
+        taken = self.ok("privateMechanism_checkUserNameAvailability", "someone-new", NewUserName="newbie")
+        self.assertEqual(taken["MechanismType"], 116)
+        self.assertFalse(taken["UserNameAvailable"])
+        self.assertTrue(taken["UserNameSuggestions"])
+        self.assertTrue(self.ok("privateMechanism_checkUserNameAvailability", "someone-new",
+                                NewUserName="free-name")["UserNameAvailable"])
+        listed = self.ok("privateMechanism_retrieveSecurityQuestionList", "someone-new", RequestLanguage="de")
+        self.assertEqual(listed["MechanismType"], 117)
+        self.assertEqual(listed["SecurityQuestionIds"], ["1", "2", "3", "4"], listed)
+        self.assertEqual(len(listed["SecurityQuestionTexts"]), 4, listed)
+        self.assertNotIn("", listed["SecurityQuestionTexts"])
+
     def test_12_service_failures_end_the_request(self):
         # A refused answer and one that does not parse: one error each.
         control("faults", {"operation": "downloadProfile", "times": 1, "error": {"errorCode": "generalError"}})

@@ -99,7 +99,9 @@ void tst_AccountHandlers::contract_data()
         QStringLiteral("privateMechanism_retrieveMarketingConsent"), QStringLiteral("privateMechanism_updateProfile"),
         QStringLiteral("privateMechanism_retrieveContactInfo"), QStringLiteral("privateMechanism_updateContactInfo")};
     const QStringList recovery{QStringLiteral("privateMechanism_retrieveSecurityQuestion"),
-                               QStringLiteral("privateMechanism_resetPassword")};
+                               QStringLiteral("privateMechanism_resetPassword"),
+                               QStringLiteral("privateMechanism_checkUserNameAvailability"),
+                               QStringLiteral("privateMechanism_retrieveSecurityQuestionList")};
     for (const QString &m : tokenMechanisms + recovery) {
         const QByteArray name = m.toLatin1();
         QTest::newRow(name + ": no secret") << m << SignedIn << with({{"ConsumerSecret", QString()}}) << 601
@@ -201,6 +203,18 @@ void tst_AccountHandlers::contract_data()
     QTest::newRow("reset password") << reset << Registered << resetRequest << -1
                                     << QStringList{QStringLiteral("Sending reset password  request to SSO Server"),
                                                    waiting2};
+
+    // Queries while an account is made: a registered client without a token.
+    const QString availability = QStringLiteral("privateMechanism_checkUserNameAvailability");
+    QTest::newRow("user name availability, no name") << availability << Registered << none << 1001 << QStringList();
+    QTest::newRow("user name availability") << availability << Registered
+                                            << with({{"NewUserName", QStringLiteral("jdoe")}}) << -1
+                                            << QStringList{QStringLiteral("Sending user name availability request to SSO Server"),
+                                                           waiting2};
+    QTest::newRow("security question list") << QStringLiteral("privateMechanism_retrieveSecurityQuestionList")
+                                            << Registered << none << -1
+                                            << QStringList{QStringLiteral("Sending security question list request to SSO Server"),
+                                                           waiting2};
 
     // Registration: no token needed; an unknown client is registered first.
     const QString registerAccount = QStringLiteral("privateMechanism_registerAccount");
