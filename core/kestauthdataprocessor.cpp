@@ -240,30 +240,41 @@ int KestAuthDataProcessor::signInClient(const QString &consumerKey, const QStrin
                               "Something wrong happened, or user edited data from signon ui?";
         emit differentUserSignsIn();
     }
-    userData.loginId = userName;
-    userData.loginSecret = password;
-    userData.validator = CryptographicUtils::getValidator(
-        QStringLiteral("/accounts/") + userData.loginId + QLatin1Char('/'), password);
+    PendingSignIn pending{userName, password,
+                          CryptographicUtils::getValidator(
+                              QStringLiteral("/accounts/") + userName + QLatin1Char('/'), password)};
 
     const QString baseUrl = session->serverBaseUrl;
-    return sendAndCache(
+    int requestId = 0;
+    const int sent = sendAndCache(
         [&](OAuthRequest **request) {
-            return requestHandler.sendSignInRequest(*this, consumerKey, userData.loginId, userData.validator,
+            return requestHandler.sendSignInRequest(*this, consumerKey, pending.loginId, pending.validator,
                                                     baseUrl, request);
         },
-        "Failed to send the signIn request");
+        "Failed to send the signIn request", &requestId);
+    if (sent == 0)
+        pendingSignIns[requestId] = std::move(pending);
+    return sent;
 }
 
 void KestAuthDataProcessor::processSignInResponse(const TokenCreationResponse &response)
 {
     if (resendIfClockSkewed(response))
         return;
+    const auto pending = pendingSignIns.find(response.requestId);
     if (response.errorCode == ZazavizSuccess) {
+        if (pending != pendingSignIns.end()) {
+            userData.loginId = pending->second.loginId;
+            userData.loginSecret = pending->second.loginSecret;
+            userData.validator = pending->second.validator;
+        }
         updateUserData(response.accountId, response.accountInfo);
         updateClientData(response.consumerKey, response);
         timeStampManager->syncToTime(response.tokenInfo.authenticationTime);
         updateTokenRefreshSetup(response.consumerKey, response.tokenInfo);
     }
+    if (pending != pendingSignIns.end())
+        pendingSignIns.erase(pending);
     removeCachedRequest(response.requestId);
     emit signInFinished(response.consumerKey, response.errorCode);
 }
@@ -379,7 +390,7 @@ void KestAuthDataProcessor::processTokenDeleteResponse(const RESTResponseBase &r
 
 // --- Requests kept for resending --------------------------------------------
 
-int KestAuthDataProcessor::sendAndCache(const KeptSend &send, const char *failureMessage)
+int KestAuthDataProcessor::sendAndCache(const KeptSend &send, const char *failureMessage, int *requestId)
 {
     OAuthRequest *request = nullptr;
     if (send(&request) != 0) {
@@ -390,6 +401,8 @@ int KestAuthDataProcessor::sendAndCache(const KeptSend &send, const char *failur
         qCWarning(lcCore) << "Unexpected error. request Pointer is NULL";
         return -1;
     }
+    if (requestId)
+        *requestId = request->getRequestId();
     cachedRequests.insert(std::unique_ptr<OAuthRequest>(request));
     return 0;
 }

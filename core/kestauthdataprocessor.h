@@ -159,8 +159,9 @@ public slots:
 private:
     using KeptSend = std::function<int(ZuaRestHandler::OAuthRequest **)>;
     // Sends through `send` and keeps the request for a resend; -1 with the
-    // given log line when the facade refuses.
-    int sendAndCache(const KeptSend &send, const char *failureMessage);
+    // given log line when the facade refuses. The kept request's id goes to
+    // `requestId` when one is given.
+    int sendAndCache(const KeptSend &send, const char *failureMessage, int *requestId = nullptr);
     // The first step of every response slot: a "not authorised" answer from a
     // server whose clock is more than half an hour from our estimate means our
     // time stamp was refused. Re-synchronise and resend; true when the
@@ -177,8 +178,20 @@ private:
     // Wires the facade's answers to the account operations' slots.
     void connectAccountResponses();
 
+    // What a sign-in in flight was sent with. It becomes the user's only when
+    // the service accepts it: one plugin process serves every application of
+    // the account, and a wrong password typed in one of them must not replace
+    // the password the others sign in with.
+    struct PendingSignIn
+    {
+        QString loginId;
+        QString loginSecret;
+        QString validator;
+    };
+
     std::map<QString, std::unique_ptr<ZuaClientSessionData>> clients; // by consumer key
     ZuaUserData userData;
+    std::map<int, PendingSignIn> pendingSignIns; // by request id
     ZuaRestHandler::TimeStampManager *timeStampManager;
     ZuaRestHandler::RESTRequestHandler requestHandler;
     RequestCache cachedRequests;

@@ -7,7 +7,7 @@
 namespace KestZuASignOn {
 
 // The one user signed in through this plugin process. Replaced field by field
-// by the next sign-in or registration; never cleared.
+// by the next accepted sign-in or registration; never cleared.
 struct ZuaUserData
 {
     QString loginId;     // the user name exactly as typed

@@ -27,7 +27,7 @@ private slots:
     void skewedRefusalResendsCachedRequest();
     void halfHourSkewIsOrdinaryRefusal();
     void cachedRequestsGoWithTheCore();
-    void anotherPasswordForTheSameUserIsReported();
+    void onlyAnAcceptedPasswordIsRemembered();
 };
 
 static const QString kKey = QStringLiteral("app");
@@ -208,18 +208,67 @@ void tst_KestAuthDataProcessor::cachedRequestsGoWithTheCore()
     core.reset();
 }
 
-void tst_KestAuthDataProcessor::anotherPasswordForTheSameUserIsReported()
+static const char kDifferentUser[] = "How is it possible to have another username and password from same "
+                                    "identity... Something wrong happened, or user edited data from signon ui?";
+
+static ZuaRestHandler::TokenCreationResponse signInAccepted(const QString &key, int requestId,
+                                                            const QString &token = QStringLiteral("token"))
 {
+    ZuaRestHandler::TokenCreationResponse response;
+    response.consumerKey = key;
+    response.requestId = requestId;
+    response.serverTime = QDateTime::currentDateTimeUtc();
+    response.accountId = QStringLiteral("ACC-1");
+    response.tokenInfo.token = token;
+    response.tokenInfo.tokenSecret = token + QStringLiteral("-secret");
+    response.tokenInfo.ttl = 3600;
+    response.tokenInfo.authenticationTime = response.serverTime;
+    return response;
+}
+
+static int newestRequestId(const KestAuthDataProcessor &core)
+{
+    return core.cachedRequestIds().back(); // ids only grow
+}
+
+// One plugin process serves every application of the account: what one of
+// them types counts only once the service accepts it.
+void tst_KestAuthDataProcessor::onlyAnAcceptedPasswordIsRemembered()
+{
+    const QString otherKey = QStringLiteral("other-app");
     KestAuthDataProcessor core;
     core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    core.registerNewClient(otherKey, kSecret, QStringLiteral("kest"), 5);
     QSignalSpy differentUser(&core, &KestAuthDataProcessor::differentUserSignsIn);
     QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+    QVERIFY(core.loginSecret().isEmpty()); // not before the service has accepted it
+    core.processSignInResponse(signInAccepted(kKey, newestRequestId(core)));
+    QCOMPARE(core.loginId(), QStringLiteral("user"));
+    QCOMPARE(core.loginSecret(), QStringLiteral("pw"));
     QCOMPARE(differentUser.count(), 0);
-    QTest::ignoreMessage(QtCriticalMsg, "How is it possible to have another username and password from same "
-                                        "identity... Something wrong happened, or user edited data from signon ui?");
-    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("new-pw")), 0); // goes on
+
+    // Another application signs in with a wrong password: reported, sent,
+    // refused, and forgotten.
+    QTest::ignoreMessage(QtCriticalMsg, kDifferentUser);
+    QCOMPARE(core.signInClient(otherKey, QStringLiteral("user"), QStringLiteral("typo")), 0);
     QCOMPARE(differentUser.count(), 1);
+    core.processSignInResponse(refusal(newestRequestId(core), 0));
+    QCOMPARE(core.loginId(), QStringLiteral("user"));
+    QCOMPARE(core.loginSecret(), QStringLiteral("pw"));
+
+    // The next attempts are measured against the password that works.
+    QCOMPARE(core.signInClient(otherKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+    const int sameAgain = newestRequestId(core);
+    QCOMPARE(differentUser.count(), 1);
+    QTest::ignoreMessage(QtCriticalMsg, kDifferentUser);
+    QCOMPARE(core.signInClient(otherKey, QStringLiteral("user"), QStringLiteral("new-pw")), 0);
+    const int changed = newestRequestId(core);
+    // Answers in any order: each applies what its own request carried.
+    core.processSignInResponse(signInAccepted(otherKey, changed));
     QCOMPARE(core.loginSecret(), QStringLiteral("new-pw"));
+    core.processSignInResponse(refusal(sameAgain, 0));
+    QCOMPARE(core.loginSecret(), QStringLiteral("new-pw"));
+    QVERIFY(core.cachedRequestIds().empty());
 }
 
 QTEST_GUILESS_MAIN(tst_KestAuthDataProcessor)
