@@ -56,6 +56,10 @@ void KestAuthPlugin::processSignInRequest(const SignOn::SessionData &inData)
             return emitError(KestZuADefs::MissingInputData);
         if (const int error = registerClient(request))
             return emitError(error);
+    } else if (!dataProcessor->isTrustedClient(key, request.ConsumerSecret())) {
+        // A new sign-in drops the client's token: only the client itself,
+        // which knows its secret, may do that.
+        return emitError(KestZuADefs::UntrustedClient);
     }
     if (inData.UserName().isEmpty())
         return emitError(KestZuADefs::MissingInputData);
