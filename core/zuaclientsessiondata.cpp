@@ -29,8 +29,12 @@ int ZuaClientSessionData::setTokenRefresh(qint64 refreshAfterMs, qint64 validity
     }
     tokenValidity = validityMs - refreshAfterMs;
     if (tokenValidity > 2) {
-        // A token that lives less than the margin gets no refresh at all.
-        if (refreshAfterMs >= 0)
+        // A token that lives no longer than the margin gets no refresh at all:
+        // one due at once would be followed by the next as soon as it was
+        // answered. Each refresh is armed by the answer to the one before, so
+        // with a wait of at least a second (time-to-live counts whole seconds)
+        // refreshes never follow each other faster than the service answers.
+        if (refreshAfterMs > 0)
             startRefreshTimer(refreshAfterMs);
         return 0;
     }

@@ -19,8 +19,9 @@ public:
     explicit ZuaClientSessionData(QObject *parent = nullptr);
     ~ZuaClientSessionData() override;
 
-    // Arms the refresh timer for refreshAfterMs; the token then still has
-    // validityMs - refreshAfterMs left. -1 for an impossible pair.
+    // Arms the refresh timer for refreshAfterMs, not at all when that is not
+    // positive; the token then still has validityMs - refreshAfterMs left.
+    // -1 for an impossible pair.
     int setTokenRefresh(qint64 refreshAfterMs, qint64 validityMs);
     // After a failed refresh: try again with what is left, or give up.
     int resheduleTokenRefreshOnNetworkFailure();

@@ -43,7 +43,9 @@ void tst_ZuaClientSessionData::refreshSchedule_data()
 
     QTest::newRow("one hour") << qint64(3600) << true << 3300000 << qint64(300000) << false;
     QTest::newRow("just over the margin") << qint64(302) << true << 2000 << qint64(300000) << false;
-    QTest::newRow("exactly the margin") << qint64(300) << true << 0 << qint64(300000) << false;
+    QTest::newRow("one second over the margin") << qint64(301) << true << 1000 << qint64(300000) << false;
+    // A 0 ms timer would send the next refresh as soon as one is answered.
+    QTest::newRow("exactly the margin: no timer") << qint64(300) << false << 0 << qint64(300000) << false;
     QTest::newRow("below the margin: no timer") << qint64(100) << false << 0 << qint64(300000) << false;
     // Longer than a 32-bit millisecond timer can count: refreshed when the
     // longest interval runs out, well before the token expires.
