@@ -201,24 +201,36 @@ QString KestAuthDataProcessor::accountIdSHA1() const
 
 QString KestAuthDataProcessor::getToken(const QString &consumerKey)
 {
+    if (resigning && resigning->consumerKey == consumerKey)
+        return resigning->token;
     QString value;
     token(consumerKey, value);
     return value;
 }
 
+namespace {
+// OAuth 1.0 key: encoded consumer secret, "&", encoded token secret.
+QString oauthSignature(const QString &consumerSecret, const QString &tokenSecret, const QString &baseString,
+                       bool tokenRequired)
+{
+    QString key = QString::fromLatin1(QUrl::toPercentEncoding(consumerSecret)) + QLatin1Char('&');
+    if (tokenRequired)
+        key += QString::fromLatin1(QUrl::toPercentEncoding(tokenSecret));
+    return CryptographicUtils::HMACSHA1(baseString, key);
+}
+} // namespace
+
 QString KestAuthDataProcessor::createSignature(const QString &consumerKey, const QString &baseString,
                                                bool tokenRequired)
 {
+    if (resigning && resigning->consumerKey == consumerKey)
+        return oauthSignature(resigning->consumerSecret, resigning->tokenSecret, baseString, tokenRequired);
     const ZuaClientSessionData *session = getClientData(consumerKey);
     if (!session) {
         qCCritical(lcCore) << "Unable to create signature";
         return QString();
     }
-    // OAuth 1.0 key: encoded consumer secret, "&", encoded token secret.
-    QString key = QString::fromLatin1(QUrl::toPercentEncoding(session->consumerSecret)) + QLatin1Char('&');
-    if (tokenRequired)
-        key += QString::fromLatin1(QUrl::toPercentEncoding(session->tokenInfo.tokenSecret));
-    return CryptographicUtils::HMACSHA1(baseString, key);
+    return oauthSignature(session->consumerSecret, session->tokenInfo.tokenSecret, baseString, tokenRequired);
 }
 
 QString KestAuthDataProcessor::getTimeStamp()
@@ -331,7 +343,8 @@ int KestAuthDataProcessor::refreshToken(const QString &consumerKey)
         return -1;
     }
     const QString baseUrl = session->serverBaseUrl;
-    return sendAndCache(
+    return sendForToken(
+        *session,
         [&](OAuthRequest **request) {
             return requestHandler.sendTokenRefreshRequest(*this, consumerKey, baseUrl, request);
         },
@@ -342,7 +355,20 @@ void KestAuthDataProcessor::processTokenRefreshResponse(const TokenRefreshRespon
 {
     if (resendIfClockSkewed(response))
         return;
-    if (response.errorCode == ZazavizSuccess) {
+    QString sentFor;
+    const auto sent = tokenRequests.find(response.requestId);
+    if (sent != tokenRequests.end()) {
+        sentFor = sent->second.token;
+        tokenRequests.erase(sent);
+    }
+    QString current;
+    if (getClientData(response.consumerKey))
+        token(response.consumerKey, current);
+    if (sentFor.isEmpty() || sentFor != current) {
+        // The client signed in anew, or closed, while the refresh was on its
+        // way: the answer is about a token it no longer holds.
+        qCWarning(lcCore) << "Token refresh answer for a token the client no longer holds: ignored";
+    } else if (response.errorCode == ZazavizSuccess) {
         updateTokenData(response.consumerKey, response.tokenInfo);
         updateTokenRefreshSetup(response.consumerKey, response.tokenInfo);
     } else {
@@ -370,7 +396,8 @@ int KestAuthDataProcessor::closeClientSession(const QString &key)
         return -1;
     }
     const QString baseUrl = session->serverBaseUrl;
-    const int sent = sendAndCache(
+    const int sent = sendForToken(
+        *session,
         [&](OAuthRequest **request) {
             return requestHandler.sendDeleteTokenRequest(*this, key, baseUrl, request);
         },
@@ -385,6 +412,7 @@ void KestAuthDataProcessor::processTokenDeleteResponse(const RESTResponseBase &r
 {
     if (resendIfClockSkewed(response))
         return;
+    tokenRequests.erase(response.requestId);
     removeCachedRequest(response.requestId);
 }
 
@@ -407,6 +435,18 @@ int KestAuthDataProcessor::sendAndCache(const KeptSend &send, const char *failur
     return 0;
 }
 
+int KestAuthDataProcessor::sendForToken(const ZuaClientSessionData &session, const KeptSend &send,
+                                        const char *failureMessage)
+{
+    TokenRequest sentFor{session.consumerKey, session.consumerSecret, session.tokenInfo.token,
+                         session.tokenInfo.tokenSecret};
+    int requestId = 0;
+    if (sendAndCache(send, failureMessage, &requestId) != 0)
+        return -1;
+    tokenRequests[requestId] = std::move(sentFor);
+    return 0;
+}
+
 bool KestAuthDataProcessor::resendIfClockSkewed(const RESTResponseBase &response)
 {
     if (response.errorCode != ZazavizNotAuthorized)
@@ -424,7 +464,10 @@ int KestAuthDataProcessor::resendCachedRequest(int requestId)
     OAuthRequest *request = cachedRequests.find(requestId);
     if (!request)
         return -1;
+    const auto sentFor = tokenRequests.find(requestId);
+    resigning = sentFor == tokenRequests.end() ? nullptr : &sentFor->second;
     request->createOAuthRequest(); // new time stamp, nonce and signature
+    resigning = nullptr;
     return requestHandler.resendRequest(request) == 0 ? 0 : -1;
 }
 

@@ -85,6 +85,7 @@ public:
     int resendCachedRequest(int requestId);
     int removeCachedRequest(int requestId);
     std::vector<int> cachedRequestIds() const { return cachedRequests.ids(); }
+    const ZuaRestHandler::OAuthRequest *cachedRequest(int requestId) const { return cachedRequests.find(requestId); }
 
     // ISignatureProvider: every request is signed through the core, which
     // alone holds the clients' secrets.
@@ -177,6 +178,9 @@ private:
     bool settleResponse(const ZuaRestHandler::RESTResponseBase &response);
     // Wires the facade's answers to the account operations' slots.
     void connectAccountResponses();
+    // Sends a refresh or a deletion through `send` and remembers the token it
+    // is for; as sendAndCache.
+    int sendForToken(const ZuaClientSessionData &session, const KeptSend &send, const char *failureMessage);
 
     // What a sign-in in flight was sent with. It becomes the user's only when
     // the service accepts it: one plugin process serves every application of
@@ -192,6 +196,18 @@ private:
     std::map<QString, std::unique_ptr<ZuaClientSessionData>> clients; // by consumer key
     ZuaUserData userData;
     std::map<int, PendingSignIn> pendingSignIns; // by request id
+    // What a refresh or a deletion was sent for: the token it addresses and
+    // the secrets it is signed with. Its answer concerns that token only, and
+    // a resend is signed for it again, whatever the client holds by then.
+    struct TokenRequest
+    {
+        QString consumerKey;
+        QString consumerSecret;
+        QString token;
+        QString tokenSecret;
+    };
+    std::map<int, TokenRequest> tokenRequests; // by request id
+    const TokenRequest *resigning = nullptr;   // set while such a request is signed again
     ZuaRestHandler::TimeStampManager *timeStampManager;
     ZuaRestHandler::RESTRequestHandler requestHandler;
     RequestCache cachedRequests;

@@ -1,6 +1,8 @@
 #include "core/kestauthdataprocessor.h"
 #include "core/zuaclientsessiondata.h"
+#include "core/tokenrefreshpolicy.h"
 #include "rest/accountservice.h"
+#include "rest/oauthrequest.h"
 #include "rest/timestampmanager.h"
 
 #include <QtTest>
@@ -28,6 +30,9 @@ private slots:
     void halfHourSkewIsOrdinaryRefusal();
     void cachedRequestsGoWithTheCore();
     void onlyAnAcceptedPasswordIsRemembered();
+    void refreshAnswer_data();
+    void refreshAnswer();
+    void deletionResentForItsOwnToken();
 };
 
 static const QString kKey = QStringLiteral("app");
@@ -268,6 +273,120 @@ void tst_KestAuthDataProcessor::onlyAnAcceptedPasswordIsRemembered()
     QCOMPARE(core.loginSecret(), QStringLiteral("new-pw"));
     core.processSignInResponse(refusal(sameAgain, 0));
     QCOMPARE(core.loginSecret(), QStringLiteral("new-pw"));
+    QVERIFY(core.cachedRequestIds().empty());
+}
+
+// A refresh answer applies to the token the refresh was sent for, and only
+// while the client still holds it.
+void tst_KestAuthDataProcessor::refreshAnswer_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("tokenAfter");
+    QTest::addColumn<int>("interval"); // of the refresh timer afterwards; 0: none runs
+    QTest::addColumn<int>("expired");  // tokenExpired signals
+
+    QTest::newRow("accepted: new token, timer re-armed") << QString() << 0 << QStringLiteral("refreshed") << 6900000 << 0;
+    QTest::newRow("refused: token dropped") << QString() << 503 << QString() << 0 << 1;
+    QTest::newRow("accepted after a new sign-in") << QStringLiteral("signed in") << 0 << QStringLiteral("second") << 3300000 << 0;
+    QTest::newRow("refused after a new sign-in") << QStringLiteral("signed in") << 503 << QStringLiteral("second") << 3300000 << 0;
+    QTest::newRow("refused after the client closed") << QStringLiteral("closed") << 503 << QString() << 0 << 0;
+}
+
+void tst_KestAuthDataProcessor::refreshAnswer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, errorCode);
+    QFETCH(QString, tokenAfter);
+    QFETCH(int, interval);
+    QFETCH(int, expired);
+
+    KestAuthDataProcessor core;
+    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+    core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw"));
+    core.processSignInResponse(signInAccepted(kKey, newestRequestId(core), QStringLiteral("first")));
+    QSignalSpy expiredSpy(core.getClientData(kKey), &ZuaClientSessionData::tokenExpired);
+    // The refresh timer has fired: it stays stopped while the refresh is out.
+    core.getClientData(kKey)->setTokenRefresh(0, KestZuASignOn::TokenRefreshPolicy::RefreshMargin);
+    QCOMPARE(core.refreshToken(kKey), 0);
+    const int refreshId = newestRequestId(core);
+
+    if (meanwhile == QLatin1String("signed in")) {
+        core.clearClientSignInData(kKey);
+        core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw"));
+        core.processSignInResponse(signInAccepted(kKey, newestRequestId(core), QStringLiteral("second")));
+    } else if (meanwhile == QLatin1String("closed")) {
+        QCOMPARE(core.closeClientSession(kKey), 0);
+    }
+
+    ZuaRestHandler::TokenRefreshResponse answer;
+    answer.consumerKey = kKey;
+    answer.requestId = refreshId;
+    answer.errorCode = errorCode;
+    answer.serverTime = QDateTime::currentDateTimeUtc();
+    if (errorCode == 0) {
+        answer.tokenInfo.token = QStringLiteral("refreshed");
+        answer.tokenInfo.ttl = 7200;
+    }
+    if (!meanwhile.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "Token refresh answer for a token the client no longer holds: ignored");
+    core.processTokenRefreshResponse(answer);
+
+    const std::vector<int> cached = core.cachedRequestIds();
+    QVERIFY(std::find(cached.begin(), cached.end(), refreshId) == cached.end());
+    QCOMPARE(expiredSpy.count(), expired);
+    const ZuaClientSessionData *session = core.getClientData(kKey);
+    QCOMPARE(session != nullptr, meanwhile != QLatin1String("closed"));
+    if (!session)
+        return;
+    QCOMPARE(session->tokenInfo.token, tokenAfter);
+    QCOMPARE(session->isRefreshScheduled(), interval != 0);
+    if (interval)
+        QCOMPARE(session->refreshInterval(), interval);
+}
+
+// A deletion resent after a clock refusal still deletes the token it was
+// sent for, signed as it was, even when the same application has signed in
+// again since.
+void tst_KestAuthDataProcessor::deletionResentForItsOwnToken()
+{
+    KestAuthDataProcessor core;
+    const auto giveToken = [&](const QString &token) {
+        core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+        core.getClientData(kKey)->tokenInfo.token = token;
+        core.getClientData(kKey)->tokenInfo.tokenSecret = token + QStringLiteral("-secret");
+    };
+    giveToken(QStringLiteral("first"));
+    QCOMPARE(core.closeClientSession(kKey), 0);
+    const int deletion = newestRequestId(core);
+    giveToken(QStringLiteral("second"));
+
+    ZuaRestHandler::RESTResponseBase refused;
+    refused.consumerKey = kKey;
+    refused.requestId = deletion;
+    refused.errorCode = 504;
+    refused.serverTime = QDateTime::currentDateTimeUtc().addSecs(7200);
+    core.processTokenDeleteResponse(refused);
+
+    const ZuaRestHandler::OAuthRequest *resent = core.cachedRequest(deletion);
+    QVERIFY(resent);
+    QVERIFY(resent->getRestURL().endsWith(QLatin1String("/first")));
+    const QString authorization = resent->getHeaders().value(QStringLiteral("Authorization"));
+    QVERIFY2(authorization.contains(QLatin1String("oauth_token=\"first\"")), qPrintable(authorization));
+    // Signed with the first token's secret: recompute with it in place.
+    const auto parameter = [&](const char *name) {
+        const QRegularExpression pattern(QStringLiteral("%1=\"([^\"]*)\"").arg(QLatin1String(name)));
+        return QUrl::fromPercentEncoding(pattern.match(authorization).captured(1).toLatin1());
+    };
+    giveToken(QStringLiteral("first"));
+    const QString base = resent->createSignatureBase(parameter("oauth_nonce"), parameter("oauth_timestamp"),
+                                                     resent->getRestURL(), QString(), QStringLiteral("POST"), true);
+    QCOMPARE(parameter("oauth_signature"), core.createSignature(kKey, base, true));
+
+    // Its ordinary answer ends it.
+    refused.errorCode = 0;
+    refused.serverTime = QDateTime::currentDateTimeUtc().addSecs(7200);
+    core.processTokenDeleteResponse(refused);
     QVERIFY(core.cachedRequestIds().empty());
 }
 
