@@ -26,8 +26,8 @@ private slots:
     void signature();
     void accountIdHash();
     void skewedRefusalOfUnknownRequestStillAnswers();
-    void skewedRefusalResendsCachedRequest();
-    void halfHourSkewIsOrdinaryRefusal();
+    void clockSkewRule_data();
+    void clockSkewRule();
     void cachedRequestsGoWithTheCore();
     void onlyAnAcceptedPasswordIsRemembered();
     void refreshAnswer_data();
@@ -155,7 +155,8 @@ static ZuaRestHandler::TokenCreationResponse refusal(int requestId, int serverOf
     response.consumerKey = kKey;
     response.errorCode = 504;
     response.requestId = requestId;
-    response.serverTime = QDateTime::currentDateTimeUtc().addSecs(serverOffsetSecs);
+    // Whole seconds, as the service's "Date:" header gives them.
+    response.serverTime = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + serverOffsetSecs, Qt::UTC);
     return response;
 }
 
@@ -169,36 +170,6 @@ void tst_KestAuthDataProcessor::skewedRefusalOfUnknownRequestStillAnswers()
     core.processSignInResponse(refusal(424242, 7200));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(1).toInt(), 504);
-}
-
-void tst_KestAuthDataProcessor::skewedRefusalResendsCachedRequest()
-{
-    KestAuthDataProcessor core;
-    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
-    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
-    QCOMPARE(core.cachedRequestIds().size(), size_t(1));
-    const int id = core.cachedRequestIds().front();
-
-    QSignalSpy finished(&core, &KestAuthDataProcessor::signInFinished);
-    core.processSignInResponse(refusal(id, 7200));
-    QCOMPARE(finished.count(), 0); // resent, not answered
-    QCOMPARE(core.cachedRequestIds().size(), size_t(1));
-    QVERIFY(qAbs(TimeStampManager::getTimeStampManager()->serverTimeDifference() - 7200) <= 1);
-    // The end to end tests show the resent request succeeding.
-}
-
-void tst_KestAuthDataProcessor::halfHourSkewIsOrdinaryRefusal()
-{
-    KestAuthDataProcessor core;
-    core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
-    QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
-    const int id = core.cachedRequestIds().front();
-    QSignalSpy finished(&core, &KestAuthDataProcessor::signInFinished);
-    core.processSignInResponse(refusal(id, 1790));
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().at(1).toInt(), 504);
-    QVERIFY(core.cachedRequestIds().empty());
-    QCOMPARE(TimeStampManager::getTimeStampManager()->serverTimeDifference(), 0);
 }
 
 void tst_KestAuthDataProcessor::cachedRequestsGoWithTheCore()
@@ -388,6 +359,69 @@ void tst_KestAuthDataProcessor::deletionResentForItsOwnToken()
     refused.serverTime = QDateTime::currentDateTimeUtc().addSecs(7200);
     core.processTokenDeleteResponse(refused);
     QVERIFY(core.cachedRequestIds().empty());
+}
+
+// Answers to one sign-in, each arriving with the service's clock this many
+// seconds from our estimate of it at that moment: a refusal (504) more than
+// half an hour off is resent after the clock follows the service's.
+void tst_KestAuthDataProcessor::clockSkewRule_data()
+{
+    QTest::addColumn<QList<int>>("refusals"); // offsets of successive 504 answers
+    QTest::addColumn<bool>("thenAccepted");   // an accepted answer follows, from the service's clock
+    QTest::addColumn<QList<int>>("finished"); // codes of signInFinished
+    QTest::addColumn<bool>("stillCached");
+    QTest::addColumn<int>("difference");      // our clock's correction afterwards, seconds
+
+    using L = QList<int>;
+    QTest::newRow("1800 s ahead: an ordinary refusal") << L{1800} << false << L{504} << false << 0;
+    QTest::newRow("1800 s behind: an ordinary refusal") << L{-1800} << false << L{504} << false << 0;
+    QTest::newRow("1801 s ahead: resent") << L{1801} << false << L{} << true << 1801;
+    QTest::newRow("1801 s behind: resent") << L{-1801} << false << L{} << true << -1801;
+    QTest::newRow("resent, then accepted") << L{1801} << true << L{0} << false << 1801;
+    QTest::newRow("second refusal from the same clock: answered") << L{1801, 0} << false << L{504} << false << 1801;
+    QTest::newRow("second skewed refusal: resent again") << L{1801, 1801} << false << L{} << true << 3602;
+    QTest::newRow("refusal within the limit: not synchronised") << L{1790} << false << L{504} << false << 0;
+}
+
+void tst_KestAuthDataProcessor::clockSkewRule()
+{
+    QFETCH(QList<int>, refusals);
+    QFETCH(bool, thenAccepted);
+    QFETCH(QList<int>, finished);
+    QFETCH(bool, stillCached);
+    QFETCH(int, difference);
+
+    TimeStampManager *clock = TimeStampManager::getTimeStampManager();
+    // The rule compares whole seconds of our clock: a case during which the
+    // clock's second turned is run again.
+    for (int attempt = 0;; ++attempt) {
+        QVERIFY(attempt < 5);
+        clock->setServerTimeDifference(0);
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        KestAuthDataProcessor core;
+        core.registerNewClient(kKey, kSecret, QStringLiteral("kest"), 5);
+        QCOMPARE(core.signInClient(kKey, QStringLiteral("user"), QStringLiteral("pw")), 0);
+        const int id = newestRequestId(core);
+        QSignalSpy finishedSpy(&core, &KestAuthDataProcessor::signInFinished);
+        for (int offset : refusals)
+            core.processSignInResponse(refusal(id, clock->serverTimeDifference() + offset));
+        if (thenAccepted) {
+            auto accepted = signInAccepted(kKey, id);
+            accepted.tokenInfo.authenticationTime = accepted.serverTime.addSecs(clock->serverTimeDifference());
+            accepted.serverTime = accepted.tokenInfo.authenticationTime;
+            core.processSignInResponse(accepted);
+        }
+        if (QDateTime::currentSecsSinceEpoch() != second)
+            continue;
+
+        QList<int> codes;
+        for (const QList<QVariant> &signal : qAsConst(finishedSpy))
+            codes << signal.at(1).toInt();
+        QCOMPARE(codes, finished);
+        QCOMPARE(core.cachedRequestIds().size(), size_t(stillCached ? 1 : 0));
+        QCOMPARE(clock->serverTimeDifference(), difference);
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KestAuthDataProcessor)
