@@ -32,6 +32,7 @@ KestAuthDataProcessor::KestAuthDataProcessor(QObject *parent)
     connect(&requestHandler, &RESTRequestHandler::tokenDeletionResponse, this,
             &KestAuthDataProcessor::processTokenDeleteResponse);
     connectAccountResponses();
+    connectTermsResponses();
 
     timeStampManager = TimeStampManager::getTimeStampManager();
     if (!timeStampManager)

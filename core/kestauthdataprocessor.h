@@ -2,12 +2,14 @@
 
 #include "core/profiledownloadpurpose.h"
 #include "core/requestcache.h"
+#include "core/termsacceptanceurls.h"
 #include "core/zuauserdata.h"
 #include "network/responserecords.h"
 #include "rest/isignatureprovider.h"
 #include "rest/restrequesthandler.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -81,6 +83,17 @@ public:
     int rescheduleClientTokenRefresh(const QString &consumerKey);
     int refreshToken(const QString &consumerKey);
 
+    // Terms of service (termsoperations.cpp). The terms-URL retrieval keeps
+    // one purpose: one retrieval at a time.
+    int retrieveTermsUrls(const QString &consumerKey, const QString &countryCode, const QString &languageCode,
+                          TermsUrlRetrievalPurpose purpose, const QString &service);
+    int retrieveTermsUrls(const QString &consumerKey, QLocale::Country country, QLocale::Language language,
+                          TermsUrlRetrievalPurpose purpose, const QString &service);
+    int acceptAllTermsOfService(const QString &consumerKey);
+    int retrieveTermsOfServiceAcceptanceStatus(const QString &consumerKey, const QString &language);
+    int updateTermsAcceptanceData(const QString &consumerKey, const ZuaRestHandler::TermsInfoData &terms);
+    int updateAllTermsAsAccepted(const QString &consumerKey);
+
     // Requests kept for resending.
     int resendCachedRequest(int requestId);
     int removeCachedRequest(int requestId);
@@ -138,6 +151,13 @@ signals:
                                      const QStringList &suggestions);
     void securityQuestionListRetrieved(const QString &consumerKey, int errorCode, const QVariantMap &questions);
 
+    // Terms of service.
+    void termsUrlsRetreived(const QString &consumerKey, int errorCode, const KestZuASignOn::termsAcceptanceUrls &urls);
+    void termsUrlsRetreivedAsPerRequest(const QString &consumerKey, int errorCode,
+                                        const KestZuASignOn::termsAcceptanceUrls &urls);
+    void termsAcceptanceStatusUpdated(const QString &consumerKey, int errorCode);
+    void termsAcceptanceStatusRetrieved(const QString &consumerKey, int errorCode);
+
 public slots:
     void processSignInResponse(const ZuaRestHandler::TokenCreationResponse &response);
     void processTokenRefreshResponse(const ZuaRestHandler::TokenRefreshResponse &response);
@@ -156,6 +176,11 @@ public slots:
     void processUpdateDeviceInfoResponse(const ZuaRestHandler::RESTResponseBase &response);
     void onUserNameAvailabilityResponse(const ZuaRestHandler::UserNameAvailabilityResponse &response);
     void onSecurityQuestionListResponse(int errorCode, const QVariantMap &questions);
+
+    // Terms of service.
+    void processRetrieveTermsUrlResponse(const ZuaRestHandler::TermsUrlsResponse &response);
+    void processUpdateTermsAcceptanceResponse(const ZuaRestHandler::RESTResponseBase &response);
+    void processRetrieveTermsAcceptanceResponse(const ZuaRestHandler::TermsAcceptanceStatusResponse &response);
 
 private:
     using KeptSend = std::function<int(ZuaRestHandler::OAuthRequest **)>;
@@ -215,6 +240,10 @@ private:
     // The client whose security question list is on its way: that answer
     // names no client, and one is asked at a time.
     QString questionListClient;
+
+    // Terms of service.
+    void connectTermsResponses();
+    int termsUrlRetrievalPurpose = TermsUrlsNone;
 };
 
 } // namespace KestZuASignOn

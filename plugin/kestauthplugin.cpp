@@ -35,6 +35,7 @@ KestAuthPlugin::KestAuthPlugin(QObject *parent)
     dataProcessor = new KestAuthDataProcessor(this);
     connect(dataProcessor, &KestAuthDataProcessor::signInFinished, this, &KestAuthPlugin::onSignInFinished);
     connectAccountCompletions();
+    connectTermsSlots();
     qCInfo(lcPlugin) << "kestauth plugin started";
 }
 
@@ -82,12 +83,6 @@ void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QStrin
     (this->*handler)(inData);
 }
 
-void KestAuthPlugin::userActionFinished(const SignOn::UiSessionData &data)
-{
-    Q_UNUSED(data);
-    pendingUiRequest = 0;
-}
-
 const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()
 {
     // Mechanism name -> handler. A mechanism listed in mechanisms() whose
@@ -106,6 +101,13 @@ const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()
         {QStringLiteral("signIn"), &KestAuthPlugin::processSignInRequest},
         {QStringLiteral("privateMechanism_signOut"), &KestAuthPlugin::processSignOutRequest},
         {QStringLiteral("privateMechanism_ensureToken"), &KestAuthPlugin::processEnsureTokenRequest},
+        // Sign-in dialog and terms of service.
+        {QStringLiteral("launchSignInUi"), &KestAuthPlugin::processLaunchSignInUiRequest},
+        {QStringLiteral("retrieveTermsUrls"), &KestAuthPlugin::processRetrieveTermsUrlsRequest},
+        {QStringLiteral("privateMechanism_updateTermsOfAcceptance"),
+         &KestAuthPlugin::processUpdateTermsOfAcceptanceRequest},
+        {QStringLiteral("privateMechanism_retrieveTermsOfAcceptance"),
+         &KestAuthPlugin::processRetrieveTermsOfAcceptanceRequest},
     });
     return table;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/termsacceptanceurls.h"
+
 #include <SignOn/AuthPluginInterface>
 #include <SignOn/SessionData>
 #include <SignOn/UiSessionData>
@@ -59,6 +61,21 @@ public Q_SLOTS:
                                        const QStringList &suggestions);
     void onSecurityQuestionListRetrieved(const QString &consumerKey, int errorCode, const QVariantMap &questions);
 
+    // Forgotten-password launcher (dialoghandlers.cpp). Nothing inside the
+    // plugin starts the program; the slot is there for the meta-object system.
+    void launchForgotPassowordUI(const QString &consumerKey, const QString &consumerSecret, int server,
+                                 const QString &serviceid);
+    void frameForgotPassowordUILaunchArguments(const QString &consumerKey, const QString &consumerSecret, int server,
+                                               const QString &serviceid, QString &argument);
+
+    // Terms of service (termshandlers.cpp).
+    void onTermsUrlsRetreivedAsPerRequest(const QString &consumerKey, int errorCode,
+                                          const KestZuASignOn::termsAcceptanceUrls &urls);
+    void onTermsUrlsForTOSAcceptanceRetreived(const QString &consumerKey, int errorCode,
+                                              const KestZuASignOn::termsAcceptanceUrls &urls);
+    void onTermsAcceptanceStatusUpdated(const QString &consumerKey, int errorCode);
+    void onTermsAcceptanceStatusRetrieved(const QString &consumerKey, int errorCode);
+
 private:
     using Handler = void (KestAuthPlugin::*)(const SignOn::SessionData &);
     static const QHash<QString, Handler> &handlers();
@@ -104,6 +121,21 @@ private:
     void sendToCore(const QString &sendingText, const std::function<int()> &coreCall, const QString &waitingText);
     // Ends a request with the completion's error, or returns false on success.
     bool failed(int errorCode);
+
+    // Sign-in dialog (dialoghandlers.cpp).
+    void processLaunchSignInUiRequest(const SignOn::SessionData &inData);
+    void onSignInDialogAnswer(const SignOn::UiSessionData &data);
+    void onTermsDialogAnswer(const SignOn::UiSessionData &data);
+
+    // Terms of service (termshandlers.cpp).
+    void processRetrieveTermsUrlsRequest(const SignOn::SessionData &inData);
+    void processUpdateTermsOfAcceptanceRequest(const SignOn::SessionData &inData);
+    void processRetrieveTermsOfAcceptanceRequest(const SignOn::SessionData &inData);
+    void answerTermsOfAcceptance(const SignOn::SessionData &inData, int mechanismType);
+    void connectTermsSlots();
+    // The service id the core holds for the client, or "kest" for a client
+    // it does not know.
+    QString termsService(const QString &consumerKey) const;
 
     // Identity, time and signature queries.
     void processUserIdRequest(const SignOn::SessionData &inData);

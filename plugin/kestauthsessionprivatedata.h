@@ -26,6 +26,14 @@ public:
     SIGNON_SESSION_DECLARE_PROPERTY(QStringList, SecurityQuestionIds)
     SIGNON_SESSION_DECLARE_PROPERTY(QStringList, SecurityQuestionTexts)
 
+    // Terms documents: the request's country and language, the URLs found.
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, TermsUrlsCountry)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, TermsUrlsLanguage)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, TosUrl)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, ServiceUrl)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, PrivacyPolicyUrl)
+    SIGNON_SESSION_DECLARE_PROPERTY(QString, ServiceSpecificTosUrl)
+
     // "UpdateSecurityQuestion" holds two streamed strings: question id, answer.
     ZuaRestHandler::SetSecurityQuestionInput UpdateSecurityQuestion() const;
 };

@@ -111,11 +111,9 @@ void KestAuthPlugin::processEnsureTokenRequestWithSignIn(const SignOn::SessionDa
 
     QString secret = inData.Secret();
     if (secret.isEmpty()) {
-        if (dialogSecret.isEmpty() || dialogSecret != lastLoginSecret) {
-            // The sign-in dialog that would ask for the password is not part
-            // of this build: the request ends here, as "signIn" would.
-            return emitError(KestZuADefs::MissingPassword);
-        }
+        // The sign-in dialog asks for it; its answer runs "signIn".
+        if (dialogSecret.isEmpty() || dialogSecret != lastLoginSecret)
+            return processLaunchSignInUiRequest(inData);
         secret = dialogSecret;
     }
     if (const int error = startSignIn(inData, inData.UserName(), secret))

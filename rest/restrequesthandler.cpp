@@ -123,6 +123,18 @@ int RESTRequestHandler::sendretrieveTOSRequest(ISignatureProvider &provider, con
                                                                     consumerKey, serverBaseUrl));
 }
 
+int RESTRequestHandler::sendretrieveTOSRequest(ISignatureProvider &provider, const QString &serviceId,
+                                               const QString &language, const QString &country, TermsFormat format,
+                                               const QString &consumerKey, const QString &serverBaseUrl,
+                                               OAuthRequest **request)
+{
+    if (!request)
+        return -1;
+    return sendKept(std::make_unique<RetrieveTermsOfServiceRequest>(provider, serviceId, language, country, format,
+                                                                    consumerKey, serverBaseUrl),
+                    request);
+}
+
 int RESTRequestHandler::sendDeleteTokenRequest(ISignatureProvider &provider, const QString &consumerKey,
                                                const QString &serverBaseUrl, OAuthRequest **request)
 {

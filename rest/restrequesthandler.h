@@ -62,6 +62,9 @@ public:
     int sendretrieveTOSRequest(ISignatureProvider &provider, const QString &serviceId, const QString &language,
                                const QString &country, TermsFormat format, const QString &consumerKey,
                                const QString &serverBaseUrl);
+    int sendretrieveTOSRequest(ISignatureProvider &provider, const QString &serviceId, const QString &language,
+                               const QString &country, TermsFormat format, const QString &consumerKey,
+                               const QString &serverBaseUrl, OAuthRequest **request);
     int sendDeleteTokenRequest(ISignatureProvider &provider, const QString &consumerKey,
                                const QString &serverBaseUrl, OAuthRequest **request);
     int sendresetPasswordRequest(ISignatureProvider &provider, const QString &captchaImageText,

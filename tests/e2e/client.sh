@@ -25,9 +25,13 @@ check "create-identity gives an id" 0 "" test -n "$identity"
 
 check "unknown mechanism" 1 '"code":301' "$client" process --identity "$identity" Bogus ConsumerKey=k
 check "empty consumer key" 1 '"code":600' "$client" process --identity "$identity" signIn ConsumerKey=
-check "not yet built, second client process" 1 '"code":605' "$client" process --identity "$identity" launchSignInUi ConsumerKey=other
-check "not yet built" 1 '"code":605' "$client" process --identity "$identity" launchSignInUi \
+check "typed values travel" 0 '"Big":5000000000' "$client" process --identity "$identity" initialise \
     ConsumerKey=k ConsumerSecret=s ServerUrlValue:int=5 Big:int64=5000000000 ManualSignIn:bool=true Blob:bytes=AAEC
+check "unknown client" 1 '"code":1000' "$client" process --identity "$identity" launchSignInUi ConsumerKey=other
+# No dialog service runs on this bus: the sign-in dialog fails.
+check "no dialog service" 1 '"code":613' "$client" process --identity "$identity" launchSignInUi ConsumerKey=k
+check "no dialog service, second client process" 1 '"code":613' \
+    "$client" process --identity "$identity" launchSignInUi ConsumerKey=k
 check "identity 0" 1 '"code":602' "$client" process close ConsumerKey=k ConsumerSecret=s
 check "bad typed value" 2 'not a valid int' "$client" process signIn ConsumerKey=k ServerUrlValue:int=five
 check "unknown type" 2 'unknown type' "$client" process signIn Key:float=1
@@ -35,7 +39,7 @@ check "bad Base64" 2 'not a valid bytes' "$client" process signIn Blob:bytes=@@@
 
 # The shipped daemon configuration keeps one plugin process for the stored
 # identity, shared by every client process that used it above.
-pids="$(grep -o '^[^ ]* \[[0-9]*\] critical kestauth.plugin: No handler for the mechanism launchSignInUi' "$KESTAUTH_LOG_FILE" \
+pids="$(grep -o '^[^ ]* \[[0-9]*\] critical kestauth.plugin: Unexpected error from signon UI' "$KESTAUTH_LOG_FILE" \
         | grep -o '\[[0-9]*\]' | sort -u)"
 check "one plugin process for the stored identity" 0 "" test -n "$pids" -a "$(echo "$pids" | wc -l)" -eq 1
 

@@ -19,28 +19,14 @@ import sys
 import time
 import unittest
 import urllib.parse
-import urllib.request
+
+from scenariotools import LOCAL_EMULATOR, LOG_FILE, Answer, control, counter, typed
 
 CLIENT = None
-CONTROL = os.environ.get("KEST_ACCOUNT_SERVICE_CONTROL", "")
-LOG_FILE = os.environ.get("KESTAUTH_LOG_FILE", "")
-LOCAL_EMULATOR = 5  # server index of test environment D: the local emulator (development builds)
 
 DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
 APPS = {"demo-app": "demo-secret", "mail-app": "mail-secret", "photos-app": "photos-secret",
         "odd-app": "s&cret=with/reserved chars~\u00fc"}
-
-
-def control(path, body=None, method=None):
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(CONTROL + path, data=data, method=method)
-    with urllib.request.urlopen(request, timeout=10) as reply:
-        text = reply.read()
-    return json.loads(text) if text else None
-
-
-def counter(operation):
-    return control("counters")["operations"].get(operation, 0)
 
 
 # Every token secret the emulator handed out while the scenario ran: none of
@@ -55,24 +41,6 @@ def emulator_token(token):
         if entry.get("token") == token:
             return entry
     return None
-
-
-def typed(key, value):
-    if isinstance(value, bool):
-        return f"{key}:bool={'true' if value else 'false'}"
-    if isinstance(value, int):
-        return f"{key}:int={value}"
-    return f"{key}={value}"
-
-
-class Answer:
-    def __init__(self, status, document):
-        self.status = status
-        self.result = document if status == 0 else None
-        self.error = document["error"]["code"] if status == 1 else None
-
-    def __repr__(self):
-        return f"Answer(status={self.status}, result={self.result}, error={self.error})"
 
 
 class Scenario(unittest.TestCase):
@@ -232,7 +200,7 @@ class Scenario(unittest.TestCase):
         self.expect_error(603, "token", secret="wrong-secret")
         self.expect_result("initialise", app="mail-app", ServerUrlValue=LOCAL_EMULATOR)
         self.expect_error(604, "token", app="mail-app")
-        self.expect_error(605, "launchSignInUi")  # not part of this build yet
+        self.expect_error(1000, "launchSignInUi", app="unknown-app")
         self.expect_error(1001, "initialise", secret="")
         self.expect_error(615, "signIn", app="mail-app", UserName=DEMO["UserName"], Secret="")
         # The service's own refusal reaches the client unchanged.
@@ -252,21 +220,25 @@ class Scenario(unittest.TestCase):
         self.expect_error(602, "token")
 
     def demo_plugin_pid(self):
-        """The process serving the demo identity: it logs the unhandled mechanism."""
-        self.expect_error(605, "launchSignInUi")
+        """The process serving the demo identity: with no dialog service on the
+        bus, the sign-in dialog fails (613) and the plugin logs that."""
+        self.expect_result("initialise", ServerUrlValue=LOCAL_EMULATOR)
+        self.expect_error(613, "launchSignInUi")
         with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
-            pids = re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: No handler for the mechanism "
-                              r"launchSignInUi$", log.read(), re.MULTILINE)
+            pids = re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: Unexpected error from signon UI$",
+                              log.read(), re.MULTILINE)
         return int(pids[-1])
 
     def test_10a_one_plugin_process_per_identity(self):
         # Every client process above used the demo identity or the pending
         # account's: two plugin processes in all.
+        self.demo_plugin_pid()
         with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
             text = log.read()
         started = re.findall(r"^\S+ \[(\d+)\] info kestauth.plugin: kestauth plugin started", text, re.MULTILINE)
         self.assertEqual(len(started), 2, started)
-        pids = set(re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: No handler", text, re.MULTILINE))
+        pids = set(re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: Unexpected error from signon UI$", text,
+                              re.MULTILINE))
         self.assertEqual(len(pids), 1, pids)
 
     def test_10b_recovers_after_the_plugin_process_is_replaced(self):

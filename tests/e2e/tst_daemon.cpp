@@ -113,7 +113,7 @@ void tst_Daemon::requestsAreCheckedAndDispatched_data()
         row("unknown mechanism") << QStringLiteral("login") << key << 301;
         row("wrong letter case") << QStringLiteral("signin") << key << 301;
         row("empty consumer key") << QStringLiteral("signIn") << QString() << 600;
-        row("advertised, no handler yet") << QStringLiteral("launchSignInUi") << key << 605;
+        row("advertised, client unknown to the plugin") << QStringLiteral("launchSignInUi") << key << 1000;
         row("private, reaches its handler") << QStringLiteral("privateMechanism_resetPassword") << key << 602;
     }
 }
@@ -147,7 +147,7 @@ void tst_Daemon::everyRequestGetsItsOwnAnswer()
     // answer would shift every later one. Alternate the error paths.
     const QVariantMap withKey{{QStringLiteral("ConsumerKey"), QStringLiteral("k")}};
     for (int round = 0; round < 5; ++round) {
-        QCOMPARE(processOnce(storedSession.data(), withKey, QStringLiteral("launchSignInUi")).errorType, 605);
+        QCOMPARE(processOnce(storedSession.data(), withKey, QStringLiteral("launchSignInUi")).errorType, 1000);
         QCOMPARE(processOnce(storedSession.data(), {}, QStringLiteral("token")).errorType, 600);
         QCOMPARE(processOnce(storedSession.data(), withKey, QStringLiteral("Token")).errorType, 301);
     }
@@ -159,7 +159,7 @@ void tst_Daemon::logReachesPluginLog()
     QVERIFY(!path.isEmpty());
     QFile log(path);
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(path));
-    QVERIFY(log.readAll().contains("kestauth.plugin: No handler for the mechanism launchSignInUi"));
+    QVERIFY(log.readAll().contains("info kestauth.plugin: kestauth plugin started"));
 }
 
 QTEST_GUILESS_MAIN(tst_Daemon)

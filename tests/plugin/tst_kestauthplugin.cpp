@@ -19,6 +19,7 @@ private slots:
     void process();
     void checksBeforeAnythingIsSent_data();
     void checksBeforeAnythingIsSent();
+    void nameWithoutHandlerFailsLater();
     void cancelLeavesQueuedRequestAnswered();
     void factoryReturnsOneInstance();
     void messageIdsResolve_data();
@@ -54,10 +55,10 @@ void tst_KestAuthPlugin::process_data()
     QTest::newRow("unknown mechanism before missing key") << QStringLiteral("login") << QString() << 301 << 0;
     QTest::newRow("missing consumer key") << QStringLiteral("signIn") << QString() << 600 << 0;
     QTest::newRow("missing key, private mechanism") << QStringLiteral("privateMechanism_ensureToken") << QString() << 600 << 0;
-    // Accepted requests whose handler is not part of this build answer
-    // OperationFailed, always on a later turn of the event loop.
-    QTest::newRow("advertised, no handler") << QStringLiteral("launchSignInUi") << key << 0 << 605;
-    QTest::newRow("private, no handler") << QStringLiteral("privateMechanism_updateTermsOfAcceptance") << key << 0 << 605;
+    // Accepted requests reach their handler, always on a later turn of the
+    // event loop.
+    QTest::newRow("advertised, reaches its handler") << QStringLiteral("launchSignInUi") << key << 0 << 1000;
+    QTest::newRow("private, reaches its handler") << QStringLiteral("privateMechanism_updateTermsOfAcceptance") << key << 0 << 602;
 }
 
 void tst_KestAuthPlugin::process()
@@ -74,8 +75,6 @@ void tst_KestAuthPlugin::process()
     QVariantMap request{{QStringLiteral("ConsumerSecret"), QStringLiteral("secret")}};
     if (!consumerKey.isNull())
         request.insert(QStringLiteral("ConsumerKey"), consumerKey);
-    if (laterError)
-        QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("No handler for the mechanism %1").arg(mechanism)));
     plugin.process(SignOn::SessionData(request), mechanism);
 
     if (immediateError) {
@@ -138,6 +137,19 @@ void tst_KestAuthPlugin::checksBeforeAnythingIsSent()
     QTRY_COMPARE(errors.count() + results.count(), mechanisms.size());
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().value<SignOn::Error>().type(), expectedError);
+}
+
+void tst_KestAuthPlugin::nameWithoutHandlerFailsLater()
+{
+    // Every listed mechanism has its handler; the dispatch still answers a
+    // name it has none for.
+    KestAuthPlugin plugin;
+    QSignalSpy errors(&plugin, &AuthPluginInterface::error);
+    QTest::ignoreMessage(QtCriticalMsg, "No handler for the mechanism login");
+    plugin.execProcess(SignOn::SessionData({{QStringLiteral("ConsumerKey"), QStringLiteral("k")}}),
+                       QStringLiteral("login"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().value<SignOn::Error>().type(), 605);
 }
 
 void tst_KestAuthPlugin::cancelLeavesQueuedRequestAnswered()

@@ -1,0 +1,171 @@
+"""The sign-in dialog and the terms-of-service dialog through the real signond.
+
+Runs inside scripts/with-account-service and scripts/with-signond. The
+dialogs go through the daemon to our own dialog service
+(tools/signon-ui/fake-signon-ui), which records what it was shown and answers
+as each test tells it. Every request is a separate kestauth-client process.
+
+    dialog_scenario.py PATH/TO/kestauth-client
+"""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+import dbus
+
+from scenariotools import LOCAL_EMULATOR, LOG_FILE, Answer, control, counter, typed
+
+CLIENT = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_UI = os.path.join(HERE, "..", "..", "tools", "signon-ui", "fake-signon-ui")
+
+DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
+APP = {"ConsumerKey": "demo-app", "ConsumerSecret": "demo-secret"}
+
+
+def log_text():
+    with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
+        return log.read()
+
+
+class DialogService:
+    """Our dialog service, on the daemon's bus, as a child process."""
+
+    def __init__(self):
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", FAKE_UI, "serve", "--default", "cancel"],
+                                        stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()  # printed once the bus name is owned
+        assert line.strip() == "ready", line
+        self.control = dbus.Interface(dbus.SessionBus().get_object("com.nokia.singlesignonui", "/Control"),
+                                      "org.kest.FakeSignonUi")
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+            self.process = None
+
+    def answer(self, action, **fields):
+        self.control.Queue(json.dumps(dict(fields, action=action)))
+
+    def dialogs(self):
+        return [d["parameters"] for d in json.loads(self.control.Dialogs()) if d["method"] == "queryDialog"]
+
+    def reset(self):
+        self.control.Reset()
+
+
+class Scenario(unittest.TestCase):
+    ui = DialogService()
+
+    @classmethod
+    def setUpClass(cls):
+        control("reset", {})
+        cls.ui.start()
+        cls.identities = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ui.stop()
+
+    def setUp(self):
+        if self.ui.process:
+            self.ui.reset()
+
+    def identity(self, user_name):
+        """One stored identity per account, as a handset keeps it."""
+        if user_name not in self.identities:
+            created = subprocess.run([CLIENT, "create-identity", "--user-name", user_name],
+                                     capture_output=True, text=True, timeout=60, check=True)
+            self.identities[user_name] = json.loads(created.stdout)["identity"]
+        return self.identities[user_name]
+
+    def process(self, mechanism, user=DEMO["UserName"], **keys):
+        request = dict(APP, **keys)
+        arguments = [typed(k, v) for k, v in request.items() if v is not None]
+        completed = subprocess.run([CLIENT, "process", "--identity", str(self.identity(user)), mechanism, *arguments],
+                                   capture_output=True, text=True, timeout=120)
+        self.assertIn(completed.returncode, (0, 1), completed.stderr)
+        return Answer(completed.returncode, json.loads(completed.stdout))
+
+    def initialise(self, user=DEMO["UserName"]):
+        answer = self.process("initialise", user=user, ServerUrlValue=LOCAL_EMULATOR)
+        self.assertEqual(answer.status, 0, answer)
+
+    # --- The sign-in dialog -----------------------------------------------
+
+    def test_01_ensure_token_without_password_asks_the_user(self):
+        self.initialise()
+        self.ui.answer("confirm", secret=DEMO["Secret"])
+        sign_ins = counter("signIn")
+        answer = self.process("privateMechanism_ensureToken", UserName=DEMO["UserName"], Secret="")
+        self.assertEqual(answer.status, 0, answer)
+        self.assertEqual(answer.result["MechanismType"], 2)
+        self.assertTrue(answer.result["Token"])
+        self.assertEqual(counter("signIn"), sign_ins + 1)
+
+        [dialog] = self.ui.dialogs()
+        self.assertIs(dialog["QueryPassword"], True)
+        self.assertIs(dialog["QueryUserName"], False)
+        self.assertEqual(dialog["QueryMessageId"], 1)
+        self.assertEqual(dialog["UserName"], DEMO["UserName"])
+        self.assertEqual(dialog["ServerUrlValue"], LOCAL_EMULATOR)
+        self.assertEqual(dialog["ServiceId"], "kest")
+        # No accounts program on this machine: the link is there, with an empty target.
+        self.assertEqual(dialog["ForgotPassword"], '<a href="">Forgot your password? </a>')
+
+        # Typed by the user: a manual sign-in, recorded with the daemon.
+        since = self.process("timeSinceLastManualLogin").result["TimeSinceLastManualLogin"]
+        self.assertTrue(0 <= since < 120, since)
+
+    def test_02_launch_sign_in_ui_signs_in_with_the_typed_password(self):
+        self.ui.answer("confirm", secret=DEMO["Secret"])
+        answer = self.process("launchSignInUi")
+        self.assertEqual(answer.status, 0, answer)
+        self.assertEqual(answer.result["MechanismType"], 2)
+        self.assertEqual(answer.result["LoginId"], DEMO["UserName"])
+        self.assertEqual(len(self.ui.dialogs()), 1)
+
+    def test_03_answers_that_do_not_sign_in(self):
+        cases = [
+            ("cancel", {}, 606),
+            ("forgot", {}, 612),
+            ("error", {"code": 1}, 613),
+            # A faulty dialog service that leaves out the answer code: that is
+            # no consent, even with a password in the answer.
+            ("nocode", {"extra": {"Secret": DEMO["Secret"]}}, 613),
+        ]
+        for action, fields, code in cases:
+            with self.subTest(action=action):
+                sign_ins = counter("signIn")
+                self.ui.answer(action, **fields)
+                self.assertEqual(self.process("launchSignInUi").error, code)
+                self.assertEqual(counter("signIn"), sign_ins)  # nothing was sent
+
+    def test_04_sign_in_without_password_is_not_a_dialog(self):
+        self.assertEqual(self.process("signIn", UserName=DEMO["UserName"], Secret="", UiPolicy=1).error, 615)
+        self.assertEqual(self.ui.dialogs(), [])
+
+    def test_05_no_dialog_service_at_all(self):
+        self.ui.stop()
+        try:
+            before = log_text()
+            self.assertEqual(self.process("launchSignInUi").error, 613)
+            new = log_text()[len(before):]
+            self.assertIn("Unexpected error from signon UI", new)
+            # The daemon answers for the missing service with code 2 (no
+            # signon-ui), not with an empty map.
+            self.assertNotIn("Dialog answer without QueryErrorCode", new)
+        finally:
+            self.ui.start()
+
+
+if __name__ == "__main__":
+    CLIENT = sys.argv.pop(1)
+    unittest.main(verbosity=2)
