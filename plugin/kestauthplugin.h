@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/termsacceptanceurls.h"
+#include "model/profileinfodata.h"
 
 #include <SignOn/AuthPluginInterface>
 #include <SignOn/SessionData>
@@ -69,6 +70,10 @@ public Q_SLOTS:
                                                const QString &serviceid, QString &argument);
 
     // Terms of service (termshandlers.cpp).
+    void onProfileToRetrieveDataForTOS(const QString &consumerKey, int errorCode,
+                                       const ZuaRestHandler::ProfileInfoData &profile);
+    void onProfileToRetrieveDataForTOSUrlsQuery(const QString &consumerKey, int errorCode,
+                                                const ZuaRestHandler::ProfileInfoData &profile);
     void onTermsUrlsRetreivedAsPerRequest(const QString &consumerKey, int errorCode,
                                           const KestZuASignOn::termsAcceptanceUrls &urls);
     void onTermsUrlsForTOSAcceptanceRetreived(const QString &consumerKey, int errorCode,

@@ -211,8 +211,10 @@ void KestAuthPlugin::onSignInFinished(const QString &consumerKey, int errorCode)
 
     if (dataProcessor->isTermsAcceptancePending(consumerKey)) {
         // The user has terms of service to accept before the token may be
-        // used; the flow that shows them is not part of this build.
-        return emitError(KestZuADefs::TermsAcceptancePending);
+        // used: the terms chain (termshandlers.cpp) answers the request.
+        if (dataProcessor->downloadProfile(consumerKey, ProfileForTermsAcceptance) != 0)
+            emitError(KestZuADefs::OperationFailed);
+        return;
     }
     result.setToken(token);
     result.setUserId(dataProcessor->userId());

@@ -20,6 +20,8 @@ constexpr int kTermsDialog = 2; // pendingUiRequest while the terms dialog is op
 
 void KestAuthPlugin::connectTermsSlots()
 {
+    connect(dataProcessor, &KestAuthDataProcessor::profileToRetrieveDataForTOS, this,
+            &KestAuthPlugin::onProfileToRetrieveDataForTOS);
     connect(dataProcessor, &KestAuthDataProcessor::termsUrlsRetreived, this,
             &KestAuthPlugin::onTermsUrlsForTOSAcceptanceRetreived);
     connect(dataProcessor, &KestAuthDataProcessor::termsAcceptanceStatusUpdated, this,
@@ -28,6 +30,8 @@ void KestAuthPlugin::connectTermsSlots()
             &KestAuthPlugin::onTermsAcceptanceStatusRetrieved);
     connect(dataProcessor, &KestAuthDataProcessor::termsUrlsRetreivedAsPerRequest, this,
             &KestAuthPlugin::onTermsUrlsRetreivedAsPerRequest);
+    connect(dataProcessor, &KestAuthDataProcessor::profileToRetrieveDataForTOSUrlsQuery, this,
+            &KestAuthPlugin::onProfileToRetrieveDataForTOSUrlsQuery);
 }
 
 QString KestAuthPlugin::termsService(const QString &consumerKey) const
@@ -94,6 +98,18 @@ void KestAuthPlugin::answerTermsOfAcceptance(const SignOn::SessionData &inData, 
 
 // --- The chain after a sign-in with terms pending ---------------------------
 
+void KestAuthPlugin::onProfileToRetrieveDataForTOS(const QString &consumerKey, int errorCode,
+                                                   const ZuaRestHandler::ProfileInfoData &profile)
+{
+    if (errorCode != 0)
+        return emitError(KestZuADefs::TermsStatusFailed);
+    // The terms of the user's own country and language.
+    if (dataProcessor->retrieveTermsUrls(consumerKey, profile.countryAsString(), profile.languageAsString(),
+                                         TermsUrlsForTosAcceptance, termsService(consumerKey))
+        != 0)
+        emitError(KestZuADefs::OperationFailed);
+}
+
 void KestAuthPlugin::onTermsUrlsForTOSAcceptanceRetreived(const QString &consumerKey, int errorCode,
                                                           const termsAcceptanceUrls &urls)
 {
@@ -122,6 +138,20 @@ void KestAuthPlugin::onTermsAcceptanceStatusRetrieved(const QString &consumerKey
     // The sign-in completes now if nothing is pending any more; otherwise
     // the chain runs again.
     onSignInFinished(consumerKey, 0);
+}
+
+// A profile download for a client's terms-URL query. Nothing starts one
+// today; a client request that does gets its URLs through
+// onTermsUrlsRetreivedAsPerRequest.
+void KestAuthPlugin::onProfileToRetrieveDataForTOSUrlsQuery(const QString &consumerKey, int errorCode,
+                                                            const ZuaRestHandler::ProfileInfoData &profile)
+{
+    if (errorCode != 0)
+        return emitError(KestZuADefs::TermsStatusFailed);
+    if (dataProcessor->retrieveTermsUrls(consumerKey, profile.country(), profile.language(), TermsUrlsAsPerRequest,
+                                         termsService(consumerKey))
+        != 0)
+        emitError(KestZuADefs::OperationFailed);
 }
 
 } // namespace KestZuASignOn

@@ -8,8 +8,10 @@ as each test tells it. Every request is a separate kestauth-client process.
     dialog_scenario.py PATH/TO/kestauth-client
 """
 
+import html
 import json
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -23,6 +25,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_UI = os.path.join(HERE, "..", "..", "tools", "signon-ui", "fake-signon-ui")
 
 DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
+PENDING = {"UserName": "pending@example.com", "Secret": "pending-password"}  # de, DE
+AGAIN = {"UserName": "again@example.com", "Secret": "again-password"}  # fr, CA; pending after one acceptance
+
+
+def terms_links(service="kest", lang="de", country="DE"):
+    """The documents the emulator names for a country and language, in the
+    order the terms dialog shows them."""
+    templates = control("services")[service]
+    values = {"{service}": service, "{lang}": lang, "{country}": country, "{format}": "html"}
+
+    def fill(template):
+        for key, value in values.items():
+            template = template.replace(key, value)
+        return template
+    return [fill(templates[name]) for name in ("tosUrl", "privacyPolicyUrl", "serviceSpecificTosUrl")
+            if templates.get(name)]
 APP = {"ConsumerKey": "demo-app", "ConsumerSecret": "demo-secret"}
 
 
@@ -164,6 +182,124 @@ class Scenario(unittest.TestCase):
             self.assertNotIn("Dialog answer without QueryErrorCode", new)
         finally:
             self.ui.start()
+
+    # --- Terms of service ---------------------------------------------------
+
+    def sign_in(self, account, **keys):
+        self.initialise(user=account["UserName"])
+        return self.process("signIn", user=account["UserName"], ServerUrlValue=LOCAL_EMULATOR, **account, **keys)
+
+    def make_pending(self, account):
+        control("accounts/" + account["UserName"], {"terms": {"hasAcceptedTos": False}})
+
+    def acceptances(self, account):
+        return control("accounts/" + account["UserName"])["termsAcceptances"]
+
+    def test_10_terms_declined_or_unanswered_accept_nothing(self):
+        cases = [("decline", {}), ("error", {"code": 1}),
+                 ("nocode", {})]  # a dialog service that leaves out the code: no consent
+        for action, fields in cases:
+            with self.subTest(action=action):
+                self.ui.reset()
+                self.ui.answer(action, **fields)
+                self.assertEqual(self.sign_in(PENDING).error, 609)
+                self.assertEqual(len(self.ui.dialogs()), 1)
+        self.assertEqual(self.acceptances(PENDING), 0)
+        self.assertEqual(counter("updateTermsAcceptance"), 0)
+
+    def test_11_terms_accepted_then_the_token(self):
+        self.ui.answer("accept")
+        answer = self.sign_in(PENDING, ManualSignIn=True)
+        self.assertEqual(answer.status, 0, answer)
+        self.assertEqual(answer.result["MechanismType"], 2)
+        self.assertTrue(answer.result["Token"])
+        self.assertEqual(answer.result["LoginId"], PENDING["UserName"])
+
+        [dialog] = self.ui.dialogs()
+        self.assertEqual(dialog["Caption"], "Updated terms of service")
+        message = dialog["QueryMessage"]
+        self.assertTrue(message.startswith("The terms of service have changed."), message)
+        # Exactly the documents the service named for the profile's country
+        # and language (de, DE), in order; the service's home page is not shown.
+        self.assertEqual([html.unescape(h) for h in re.findall(r'<a href="([^"]*)">', message)], terms_links())
+        self.assertEqual(self.acceptances(PENDING), 1)
+        self.assertTrue(all(control("accounts/" + PENDING["UserName"])["terms"].values()))
+        self.assertEqual(self.process("token", user=PENDING["UserName"]).result["Token"], answer.result["Token"])
+
+    def test_12_terms_still_pending_run_the_chain_again(self):
+        self.ui.answer("accept")
+        self.ui.answer("accept")
+        answer = self.sign_in(AGAIN)
+        self.assertEqual(answer.status, 0, answer)
+        self.assertTrue(answer.result["Token"])
+        dialogs = self.ui.dialogs()
+        self.assertEqual(len(dialogs), 2)
+        links = [html.unescape(h) for h in re.findall(r'<a href="([^"]*)">', dialogs[1]["QueryMessage"])]
+        self.assertEqual(links, terms_links(lang="fr", country="CA"))
+        self.assertEqual(self.acceptances(AGAIN), 2)
+
+    def test_13_each_failing_step_ends_the_sign_in(self):
+        # step that fails -> error, dialogs shown
+        cases = [("downloadProfile", 607, 0), ("termsOfService", 607, 0), ("updateTermsAcceptance", 610, 1),
+                 ("retrieveTermsAcceptance", 607, 1)]
+        for operation, code, dialogs in cases:
+            with self.subTest(operation=operation):
+                self.make_pending(PENDING)
+                self.ui.reset()
+                self.ui.answer("accept")
+                control("faults", {"operation": operation, "times": 1, "error": {"errorCode": "generalError"}})
+                try:
+                    self.assertEqual(self.sign_in(PENDING).error, code)
+                finally:
+                    control("faults", method="DELETE")
+                self.assertEqual(len(self.ui.dialogs()), dialogs)
+
+    def test_14_document_urls_cannot_add_markup(self):
+        control("services", {"kest": {
+            "tosUrl": 'https://t.example/tos"><a href="https://evil.example/">more</a><br x="',
+            "privacyPolicyUrl": "https://t.example/pp?a=1&b=2",
+            "serviceSpecificTosUrl": "https://t.example/{country}/{lang}"}})
+        try:
+            self.make_pending(PENDING)
+            self.ui.answer("accept")
+            self.assertEqual(self.sign_in(PENDING).status, 0)
+            message = self.ui.dialogs()[0]["QueryMessage"]
+            self.assertEqual(message.count("<a "), 3)
+            self.assertNotIn("evil.example/\">", message)
+            self.assertEqual([html.unescape(h) for h in re.findall(r'<a href="([^"]*)">', message)], terms_links())
+        finally:
+            control("reset", {})
+
+    def test_15_no_dialog_service_accepts_nothing(self):
+        self.make_pending(PENDING)
+        before = self.acceptances(PENDING)
+        self.ui.stop()
+        try:
+            self.assertEqual(self.sign_in(PENDING).error, 609)
+        finally:
+            self.ui.start()
+        self.assertEqual(self.acceptances(PENDING), before)
+
+    def test_16_terms_mechanisms(self):
+        user = AGAIN["UserName"]
+        self.process("close", user=user)  # the client, without a token now
+        self.initialise(user=user)
+        urls = self.process("retrieveTermsUrls", user=user, TermsUrlsCountry="CA", TermsUrlsLanguage="fr")
+        self.assertEqual(urls.status, 0, urls)
+        self.assertEqual(urls.result["MechanismType"], 14)
+        found = [urls.result[k] for k in ("TosUrl", "PrivacyPolicyUrl", "ServiceSpecificTosUrl")]
+        self.assertEqual(found, terms_links(lang="fr", country="CA"))
+        self.assertEqual(urls.result["ServiceUrl"], control("services")["kest"]["serviceUrl"])
+        for mechanism in ("privateMechanism_updateTermsOfAcceptance", "privateMechanism_retrieveTermsOfAcceptance"):
+            self.assertEqual(self.process(mechanism, user=user).error, 604)
+        control("accounts/" + user, {"terms": {"hasAcceptedTos": True, "hasAcceptedServiceSpecificTos": True,
+                                               "hasAcceptedPrivacyPolicy": True}})
+        self.assertEqual(self.sign_in(AGAIN).status, 0)
+        self.assertEqual(self.process("privateMechanism_updateTermsOfAcceptance", user=user).result["MechanismType"],
+                         106)
+        self.assertEqual(self.process("privateMechanism_retrieveTermsOfAcceptance", user=user)
+                         .result["MechanismType"], 107)
+        self.assertEqual(self.process("retrieveTermsUrls", user=user, ConsumerSecret="wrong").error, 603)
 
 
 if __name__ == "__main__":

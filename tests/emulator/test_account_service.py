@@ -406,6 +406,39 @@ class Operations(EmulatorTest):
         self.assertEqual(emulator.control("GET", "state")["outbox"][0]["to"], "demo@example.com")
 
 
+class Terms(EmulatorTest):
+    def test_acceptance_until_the_terms_are_accepted(self):
+        accept = document("termsUpdateRequest", "<hasAcceptedTos>true</hasAcceptedTos>"
+                          "<hasAcceptedServiceSpecificTos>true</hasAcceptedServiceSpecificTos>"
+                          "<hasAcceptedPrivacyPolicy>true</hasAcceptedPrivacyPolicy>")
+        # account -> terms still pending after each acceptance
+        cases = {("pending@example.com", "pending-password"): ["false", "true"],
+                 ("again@example.com", "again-password"): ["false", "false", "true"]}
+        for user, rounds in cases.items():
+            with self.subTest(user[0]):
+                token, secret, account = sign_in(self.conn, user=user)
+                for accepted in rounds[1:]:
+                    status, _, text = self.call("terms/" + account, "POST", accept, token=(token, secret))
+                    self.assertEqual(status, 200, text)
+                    self.assertEqual(parse(text).findtext("hasAcceptedPrivacyPolicy"), accepted)
+                state = emulator.control("GET", "accounts/" + account)
+                self.assertEqual(state["termsAcceptances"], len(rounds) - 1)
+                self.assertTrue(all(state["terms"].values()))
+
+    def test_urls_per_country_and_language_from_settable_templates(self):
+        emulator.control("POST", "services", {"kest": {
+            "tosUrl": "https://t.example/{country}/{lang}/tos", "serviceUrl": "https://t.example/",
+            "privacyPolicyUrl": "https://t.example/{country}/pp\"><b>x</b>"}})
+        status, _, text = self.call("services/kest?lang=fr&country=CA&format=html", "GET")
+        self.assertEqual(status, 200, text)
+        urls = parse(text)
+        self.assertEqual(urls.findtext("tosUrl"), "https://t.example/CA/fr/tos")
+        self.assertEqual(urls.findtext("extensions/privacyPolicyUrl"), 'https://t.example/CA/pp"><b>x</b>')
+        self.assertIsNone(urls.find("extensions/serviceSpecificTosUrl"))
+        emulator.control("POST", "reset")
+        self.assertIn("account.kest.example", emulator.control("GET", "services")["kest"]["tosUrl"])
+
+
 class Faults(EmulatorTest):
     def test_fault_switches(self):
         questions = "/rest/1.0/securityquestions"

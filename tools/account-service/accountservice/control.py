@@ -104,6 +104,12 @@ class Control:
             with self.store.lock:
                 self.store.captchas[captcha_id] = {"text": text, "expires": time.time() + CAPTCHA_LIFETIME}
             return {"captchaId": captcha_id, "text": text}
+
+        if name == "services":
+            if write:
+                with self.store.lock:
+                    self.store.services.update(body)
+            return self.store.services
         if name == "accounts":
             return self._accounts(write, parts[1:], body)
         if name == "tokens":

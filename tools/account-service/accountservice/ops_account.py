@@ -158,6 +158,11 @@ def retrieve_terms_acceptance(ctx):
 
 def update_terms_acceptance(ctx):
     account = ctx.own_account()
+    account["termsAcceptances"] += 1  # every acceptance the service was sent, kept or not
+    if account["termsIgnoredAcceptances"] > 0:
+        # An account whose terms changed again meanwhile: still pending.
+        account["termsIgnoredAcceptances"] -= 1
+        return _terms_answer(account)
     for name in documents.TERMS_FLAGS:
         value = flag(child_text(ctx.root, name))
         if value is not None:

@@ -28,6 +28,8 @@ _ACCOUNT_DEFAULTS = {
     "marketing": {"email": False, "mobile": False},
     "contacts": {"mobile": [], "email": []},
     "devices": [], "services": [], "locked": False, "tokenTtl": None,
+    "termsAcceptances": 0,         # terms-acceptance updates received
+    "termsIgnoredAcceptances": 0,  # that many updates still leave the terms pending
 }
 
 
