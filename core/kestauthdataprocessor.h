@@ -92,7 +92,6 @@ public:
     int acceptAllTermsOfService(const QString &consumerKey);
     int retrieveTermsOfServiceAcceptanceStatus(const QString &consumerKey, const QString &language);
     int updateTermsAcceptanceData(const QString &consumerKey, const ZuaRestHandler::TermsInfoData &terms);
-    int updateAllTermsAsAccepted(const QString &consumerKey);
 
     // Requests kept for resending.
     int resendCachedRequest(int requestId);

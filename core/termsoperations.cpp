@@ -41,14 +41,11 @@ int KestAuthDataProcessor::retrieveTermsUrls(const QString &consumerKey, const Q
                                              const QString &service)
 {
     termsUrlRetrievalPurpose = purpose;
-    const ZuaClientSessionData *session = clientFor(consumerKey);
-    if (!session)
-        return -1;
-    const QString baseUrl = session->serverBaseUrl;
     // Kept like every other request, so that a refusal for a wrong clock is
     // resent and the request still gets its one answer.
-    return sendAndCache(
-        [&](OAuthRequest **request) {
+    return sendForClient(
+        consumerKey,
+        [&](const QString &baseUrl, OAuthRequest **request) {
             return requestHandler.sendretrieveTOSRequest(*this, service, languageCode, countryCode,
                                                          TermsFormatHtml, consumerKey, baseUrl, request);
         },
@@ -65,7 +62,7 @@ int KestAuthDataProcessor::retrieveTermsUrls(const QString &consumerKey, QLocale
 
 void KestAuthDataProcessor::processRetrieveTermsUrlResponse(const TermsUrlsResponse &response)
 {
-    if (resendIfClockSkewed(response))
+    if (!settleResponse(response))
         return;
     const termsAcceptanceUrls urls = urlsFrom(response);
     switch (termsUrlRetrievalPurpose) {
@@ -80,21 +77,17 @@ void KestAuthDataProcessor::processRetrieveTermsUrlResponse(const TermsUrlsRespo
         break;
     }
     termsUrlRetrievalPurpose = TermsUrlsNone;
-    removeCachedRequest(response.requestId);
 }
 
 int KestAuthDataProcessor::acceptAllTermsOfService(const QString &consumerKey)
 {
-    const ZuaClientSessionData *session = clientFor(consumerKey);
-    if (!session)
-        return -1;
     TermsAcceptanceData terms;
     terms.termsOfServiceAccepted = true;
     terms.serviceTermsAccepted = true;
     terms.privacyPolicyAccepted = true;
-    const QString baseUrl = session->serverBaseUrl;
-    return sendAndCache(
-        [&](OAuthRequest **request) {
+    return sendForClient(
+        consumerKey,
+        [&](const QString &baseUrl, OAuthRequest **request) {
             return requestHandler.sendUpdateTermsAcceptanceRequest(*this, terms, userData.accountId, consumerKey,
                                                                    baseUrl, request);
         },
@@ -103,22 +96,17 @@ int KestAuthDataProcessor::acceptAllTermsOfService(const QString &consumerKey)
 
 void KestAuthDataProcessor::processUpdateTermsAcceptanceResponse(const RESTResponseBase &response)
 {
-    if (resendIfClockSkewed(response))
-        return;
     // The session's flags change only with the status read back afterwards.
-    removeCachedRequest(response.requestId);
-    emit termsAcceptanceStatusUpdated(response.consumerKey, response.errorCode);
+    if (settleResponse(response))
+        emit termsAcceptanceStatusUpdated(response.consumerKey, response.errorCode);
 }
 
 int KestAuthDataProcessor::retrieveTermsOfServiceAcceptanceStatus(const QString &consumerKey,
                                                                   const QString &language)
 {
-    const ZuaClientSessionData *session = clientFor(consumerKey);
-    if (!session)
-        return -1;
-    const QString baseUrl = session->serverBaseUrl;
-    return sendAndCache(
-        [&](OAuthRequest **request) {
+    return sendForClient(
+        consumerKey,
+        [&](const QString &baseUrl, OAuthRequest **request) {
             return requestHandler.sendRetrieveTermsAcceptanceRequest(*this, userData.accountId, language,
                                                                      consumerKey, baseUrl, request);
         },
@@ -127,12 +115,11 @@ int KestAuthDataProcessor::retrieveTermsOfServiceAcceptanceStatus(const QString 
 
 void KestAuthDataProcessor::processRetrieveTermsAcceptanceResponse(const TermsAcceptanceStatusResponse &response)
 {
-    if (resendIfClockSkewed(response))
+    if (!settleResponse(response))
         return;
     // Whatever the error code: the record the response carries is what the
     // service last said.
     updateTermsAcceptanceData(response.consumerKey, response.termsInfo);
-    removeCachedRequest(response.requestId);
     emit termsAcceptanceStatusRetrieved(response.consumerKey, response.errorCode);
 }
 
@@ -142,17 +129,6 @@ int KestAuthDataProcessor::updateTermsAcceptanceData(const QString &consumerKey,
     if (!session)
         return -1;
     session->termsInfo = terms;
-    return 0;
-}
-
-int KestAuthDataProcessor::updateAllTermsAsAccepted(const QString &consumerKey)
-{
-    ZuaClientSessionData *session = getClientData(consumerKey);
-    if (!session)
-        return -1;
-    session->termsInfo.hasAcceptedTos = true;
-    session->termsInfo.hasAcceptedServiceSpecificTos = true;
-    session->termsInfo.hasAcceptedPrivacyPolicy = true;
     return 0;
 }
 
