@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 
 import dbus
@@ -68,6 +69,14 @@ class DialogService:
             self.process.terminate()
             self.process.wait(timeout=10)
             self.process = None
+        # The bus lets the name go when it sees the connection closed: wait
+        # for that, so the next dialog surely finds no service.
+        bus = dbus.SessionBus()
+        for _ in range(1000):
+            if not bus.name_has_owner("com.nokia.singlesignonui"):
+                return
+            time.sleep(0.01)
+        raise AssertionError("the dialog service's name is still owned")
 
     def answer(self, action, **fields):
         self.control.Queue(json.dumps(dict(fields, action=action)))
