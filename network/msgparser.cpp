@@ -1,6 +1,7 @@
 #include "network/msgparser.h"
 
 #include "model/profileinfodata.h"
+#include "network/utctime.h"
 #include "network/zazavizerrorcode.h"
 #include "platform/localeutils.h"
 
@@ -291,10 +292,9 @@ void MsgParser::parseAuthNode(TokenInfoData &tokenInfo, const QDomNode &node)
 {
     forEachChildElement(node, [&tokenInfo](const QDomElement &child, const QString &tag) {
         if (tag == QLatin1String("time")) {
-            // The service's clock is UTC; keep the wall-clock fields as read.
-            QDateTime time = dateTimeValue(child.text());
-            time.setTimeSpec(Qt::UTC);
-            tokenInfo.authenticationTime = time;
+            // The service's clock is UTC: "2011-03-01T10:20:30.000Z".
+            tokenInfo.authenticationTime = UtcTime::parse(child.text(), QLatin1Char('T'),
+                                                          QStringLiteral("yyyy-MM-dd"), QStringLiteral("hh:mm:ss.zzzZ"));
         }
     });
 }

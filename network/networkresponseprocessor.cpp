@@ -4,6 +4,7 @@
 #include "network/zazavizerrorcode.h"
 #include "network/httpresponse.h"
 #include "network/netrequesttype.h"
+#include "network/utctime.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -154,11 +155,10 @@ void NetworkResponseProcessor::retrieveServerTimeFromResponse(HttpResponse *resp
         return;
     }
     value.remove(QLatin1String(" GMT"));
-    QDateTime serverTime = QLocale(QLocale::English, QLocale::UnitedStates)
-                               .toDateTime(value.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
-    // The header's clock is GMT; keep the fields as read.
-    serverTime.setTimeSpec(Qt::UTC);
-    response->setServerTime(serverTime);
+    // The header's clock is GMT: "Tue, 15 Nov 1994 08:12:31".
+    response->setServerTime(UtcTime::parse(value.trimmed(), QLatin1Char(' '), QStringLiteral("ddd, dd MMM yyyy"),
+                                           QStringLiteral("HH:mm:ss"),
+                                           QLocale(QLocale::English, QLocale::UnitedStates)));
 }
 
 int NetworkResponseProcessor::convertNetworkErrorCodeToZazavizErrorCode(QNetworkReply::NetworkError error)

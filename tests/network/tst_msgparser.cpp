@@ -1,5 +1,6 @@
 #include "model/profileinfodata.h"
 #include "network/msgparser.h"
+#include "scopedtimezone.h"
 
 #include <QtTest>
 
@@ -53,6 +54,8 @@ private slots:
     void readsTokenDocument();
     void readsConditions_data();
     void readsConditions();
+    void readsAuthenticationTimeAsUtc_data();
+    void readsAuthenticationTimeAsUtc();
     void readsProfileDocument();
     void profileUpdateClearsContactsFirst();
     void readsGender_data();
@@ -262,6 +265,40 @@ void tst_MsgParser::readsConditions()
     MsgParser::parseConditionsNode(token, doc.documentElement());
     QCOMPARE(token.ttl, seconds);
     QCOMPARE(token.expires.isValid(), expiresValid);
+}
+
+void tst_MsgParser::readsAuthenticationTimeAsUtc_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected"); // invalid: the text is refused
+
+    QTest::newRow("plain") << QStringLiteral("2011-03-01T10:20:30.250Z")
+                           << QDateTime(QDate(2011, 3, 1), QTime(10, 20, 30, 250), Qt::UTC);
+    // 02:30 does not exist on Berlin's clocks that night; in UTC it does.
+    QTest::newRow("in a daylight-saving gap of local time")
+        << QStringLiteral("2026-03-29T02:30:00.000Z") << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+    QTest::newRow("without milliseconds") << QStringLiteral("2011-03-01T10:20:30Z") << QDateTime();
+    QTest::newRow("blank for T") << QStringLiteral("2011-03-01 10:20:30.000Z") << QDateTime();
+    QTest::newRow("no such day") << QStringLiteral("2011-02-30T10:20:30.000Z") << QDateTime();
+    QTest::newRow("empty") << QString() << QDateTime();
+}
+
+void tst_MsgParser::readsAuthenticationTimeAsUtc()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+
+    const ScopedTimeZone berlin("Europe/Berlin");
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral("<authenticationInfo><time>%1</time><level>1</level></authenticationInfo>")
+                               .arg(text)));
+    TokenInfoData token;
+    MsgParser::parseAuthNode(token, doc.documentElement());
+    QCOMPARE(token.authenticationTime.isValid(), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(token.authenticationTime, expected);
+        QCOMPARE(token.authenticationTime.timeSpec(), Qt::UTC);
+    }
 }
 
 void tst_MsgParser::readsProfileDocument()

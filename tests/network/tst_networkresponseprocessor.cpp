@@ -1,5 +1,6 @@
 #include "network/networkresponseprocessor.h"
 #include "network/httpresponse.h"
+#include "scopedtimezone.h"
 
 #include <QtTest>
 
@@ -412,6 +413,11 @@ void tst_NetworkResponseProcessor::readsServerTime_data()
                      "<passwordQuestionText>\r\nDate: Tue, 15 Nov 1994 08:12:31 GMT\r\n</passwordQuestionText>"))
         << QDateTime() << true;
     QTest::newRow("no answer") << QString() << QDateTime() << true;
+    // 02:30 does not exist on Berlin's clocks that night; the header's clock
+    // is UTC, where it does.
+    QTest::newRow("in a daylight-saving gap of local time")
+        << reply(QStringLiteral("200 OK"), QStringLiteral("Date: Sun, 29 Mar 2026 02:30:00 GMT\r\n"), QString())
+        << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC) << false;
 }
 
 void tst_NetworkResponseProcessor::readsServerTime()
@@ -420,6 +426,7 @@ void tst_NetworkResponseProcessor::readsServerTime()
     QFETCH(QDateTime, expected);
     QFETCH(bool, localNow);
 
+    const ScopedTimeZone berlin("Europe/Berlin");
     const QDateTime before = QDateTime::currentDateTime();
     HttpResponse response(QNetworkReply::NoError, text, ConsumerKey, RequestId);
     mProcessor->retrieveServerTimeFromResponse(&response);
