@@ -113,13 +113,15 @@ int NetworkResponseProcessor::checkForErrorResponses(HttpResponse *response, QDo
     if (data.contains(XmlStart))
         parseErrorResponseXml(info, data, root);
     // An error document of the service outranks the transport's outcome.
+    // Then the HTTP status, where Qt's error only restates it (a transfer that
+    // failed after the status line keeps its own error).
     if (info.errorCode == ZazavizUndetermined) {
-        if (response->errorCode() != QNetworkReply::NoError)
-            info.errorCode = convertNetworkErrorCodeToZazavizErrorCode(response->errorCode());
-        else if (httpStatusOf(data) >= 300)
-            // Qt reports no error for a redirection it did not follow; the
-            // service never redirects, so it is an HTTP error like any other.
-            info.errorCode = ZazavizUnknownContentError;
+        const QNetworkReply::NetworkError error = response->errorCode();
+        const int status = httpStatusOf(data);
+        if (status >= 300 && (error == QNetworkReply::NoError || ErrorCodes::isHttpStatusError(error)))
+            info.errorCode = ErrorCodes::fromHttpStatus(status);
+        else if (error != QNetworkReply::NoError)
+            info.errorCode = convertNetworkErrorCodeToZazavizErrorCode(error);
         else
             info.errorCode = ZazavizSuccess;
     }

@@ -55,6 +55,48 @@ int fromNetworkError(QNetworkReply::NetworkError error)
     }
 }
 
+int fromHttpStatus(int status)
+{
+    // Decided by the status rather than by Qt's network error: Qt 5 reports
+    // 400 and 418 as ProtocolInvalidOperationError (419) and 409, 410, 500,
+    // 501, 503 and other 5xx with codes Qt 4 did not have (1004), so the
+    // same answer of the service would give a different code. Callers read
+    // 422 as "an HTTP error status" (user-name suggestions come with one).
+    switch (status) {
+    case 401: return ZazavizNotAuthorized; // as the service's "notAuthorized"
+    case 403: return ZazavizContentAccessDenied;
+    case 404: return ZazavizContentNotFound;
+    case 405: return ZazavizContentOperationNotPermitted;
+    case 407: return ZazavizProxyAuthenticationRequired;
+    default:
+        // Qt follows no redirection for us, and the service never redirects.
+        return status >= 300 ? ZazavizUnknownContentError : ZazavizSuccess;
+    }
+}
+
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int fromErrorCodeText(const QString &text)
 {
     static const QHash<QString, int> table{

@@ -67,6 +67,13 @@ namespace ErrorCodes {
 
 // Transport outcome of a reply that carried no error document.
 int fromNetworkError(QNetworkReply::NetworkError error);
+// Outcome of an answer with this HTTP status and no error document: 0 below
+// 300, a specific code for 401, 403, 404, 405 and 407, and 422 (an HTTP error
+// status without a more specific mapping) for every other status.
+int fromHttpStatus(int status);
+// Whether Qt reports this network error for an HTTP error status (rather than
+// for a failure of the connection or of the transfer).
+bool isHttpStatusError(QNetworkReply::NetworkError error);
 // Text of an error document's "errorCode" element.
 int fromErrorCodeText(const QString &text);
 // Element inside a sub-error element; 0 when the element sets no code.

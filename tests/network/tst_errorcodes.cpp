@@ -11,6 +11,8 @@ class tst_ErrorCodes : public QObject
 private slots:
     void networkErrors_data();
     void networkErrors();
+    void httpStatuses_data();
+    void httpStatuses();
     void errorCodeTexts_data();
     void errorCodeTexts();
     void subErrorElements_data();
@@ -41,6 +43,32 @@ void tst_ErrorCodes::networkErrors()
     QFETCH(int, networkError);
     QFETCH(int, expected);
     QCOMPARE(ErrorCodes::fromNetworkError(QNetworkReply::NetworkError(networkError)), expected);
+}
+
+// An answer with this status and no error document of the service.
+void tst_ErrorCodes::httpStatuses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("expected");
+    const QVector<QPair<int, int>> table{
+        {200, 0}, {204, 0},
+        // Redirections are not followed: the service never sends one.
+        {301, 422}, {302, 422}, {304, 422},
+        {401, 504}, {403, 413}, {404, 415}, {405, 414}, {407, 412},
+        // Qt 5: 400 and 418 ProtocolInvalidOperationError, 409 and 410 codes of their own.
+        {400, 422}, {418, 422}, {409, 422}, {410, 422}, {402, 422}, {406, 422}, {408, 422}, {422, 422},
+        {429, 422},
+        // Qt 5: InternalServerError, OperationNotImplementedError, ServiceUnavailableError, UnknownServerError.
+        {500, 422}, {501, 422}, {503, 422}, {502, 422}, {504, 422}, {599, 422}};
+    for (const auto &row : table)
+        QTest::addRow("%d", row.first) << row.first << row.second;
+}
+
+void tst_ErrorCodes::httpStatuses()
+{
+    QFETCH(int, status);
+    QFETCH(int, expected);
+    QCOMPARE(ErrorCodes::fromHttpStatus(status), expected);
 }
 
 void tst_ErrorCodes::errorCodeTexts_data()

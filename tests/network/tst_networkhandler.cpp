@@ -188,11 +188,15 @@ void tst_NetworkHandler::transportErrors_data()
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<int>("code");
     const auto status = [](int code) { return questionFault({{QStringLiteral("status"), code}}); };
-    QTest::newRow("HTTP 500 without body") << status(500) << int(ZazavizUnknownContentError);
-    QTest::newRow("HTTP 503 without body") << status(503) << int(ZazavizUnknownContentError);
-    QTest::newRow("HTTP 409 without body") << status(409) << int(ZazavizUnknownContentError);
-    QTest::newRow("HTTP 401 without body") << status(401) << int(ZazavizNotAuthorized);
-    QTest::newRow("HTTP 404 without body") << status(404) << int(ZazavizContentNotFound);
+    // Every status through Qt's own reading of it (ErrorCodes::fromHttpStatus).
+    const QVector<QPair<int, int>> statuses{
+        {400, ZazavizUnknownContentError}, {401, ZazavizNotAuthorized}, {403, ZazavizContentAccessDenied},
+        {404, ZazavizContentNotFound}, {405, ZazavizContentOperationNotPermitted},
+        {409, ZazavizUnknownContentError}, {410, ZazavizUnknownContentError}, {418, ZazavizUnknownContentError},
+        {422, ZazavizUnknownContentError}, {500, ZazavizUnknownContentError}, {501, ZazavizUnknownContentError},
+        {502, ZazavizUnknownContentError}, {503, ZazavizUnknownContentError}, {504, ZazavizUnknownContentError}};
+    for (const auto &row : statuses)
+        QTest::addRow("HTTP %d without body", row.first) << status(row.first) << row.second;
     QTest::newRow("connection closed without answer")
         << questionFault({{QStringLiteral("drop"), QStringLiteral("close")}}, false) << int(ZazavizRemoteHostClosed);
 }

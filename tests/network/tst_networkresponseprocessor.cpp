@@ -134,6 +134,7 @@ private slots:
     void registrationEmitsCodeFirst();
     void readsServerTime_data();
     void readsServerTime();
+    void takenUserNameGivesSuggestions_data();
     void takenUserNameGivesSuggestions();
     void captchaIsAnImage();
 
@@ -262,6 +263,14 @@ void tst_NetworkResponseProcessor::answersEveryRequestType_data()
     row("25 user name set", 25, ok(xml("profileUpdateResponse")), "setUserIdResponse", 0);
     row("26 device info", 26, ok(), "updateDeviceInfoResponse", 0);
     row("26 remote closed", 26, QString(), "updateDeviceInfoResponse", 402, QNetworkReply::RemoteHostClosedError);
+    // The status decides where Qt's error only restates it; a transfer that
+    // failed after the status line keeps its own error.
+    row("1 400 without body", 1, reply(QStringLiteral("400 Bad Request"), DateLine, QString()), "signInResponse",
+        422, QNetworkReply::ProtocolInvalidOperationError);
+    row("26 500 cut off", 26, reply(QStringLiteral("500 Internal Server Error"), DateLine, QString()),
+        "updateDeviceInfoResponse", 402, QNetworkReply::RemoteHostClosedError);
+    row("14 200 over the size cap", 14, reply(QStringLiteral("200 OK"), DateLine, QString()),
+        "retrieveSecurityQuestionResponse", 423, QNetworkReply::ProtocolFailure);
 }
 
 // Exactly one signal per answer (a registration: two), with the classified
@@ -443,14 +452,27 @@ void tst_NetworkResponseProcessor::readsServerTime()
     }
 }
 
+// Whatever error status the service chooses for a taken name, and however
+// Qt 5 reports it.
+void tst_NetworkResponseProcessor::takenUserNameGivesSuggestions_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("networkError");
+    QTest::newRow("409") << QStringLiteral("409 Conflict") << int(QNetworkReply::ContentConflictError);
+    QTest::newRow("400") << QStringLiteral("400 Bad Request") << int(QNetworkReply::ProtocolInvalidOperationError);
+    QTest::newRow("422") << QStringLiteral("422 Unprocessable Entity") << int(QNetworkReply::UnknownContentError);
+}
+
 void tst_NetworkResponseProcessor::takenUserNameGivesSuggestions()
 {
+    QFETCH(QString, status);
+    QFETCH(int, networkError);
     process(3,
-            reply(QStringLiteral("409 Conflict"), DateLine,
+            reply(status, DateLine,
                   xml("userNameAvailabilityResponse",
                       "<userNameSuggestions><userNameSuggestion>terror1</userNameSuggestion>"
                       "<userNameSuggestion>terror2</userNameSuggestion></userNameSuggestions>")),
-            QNetworkReply::ContentConflictError);
+            QNetworkReply::NetworkError(networkError));
     const auto taken = mLog->arguments(QStringLiteral("userNameAvailabilityResponse"))
                            .value(0)
                            .value<UserNameAvailabilityResponse>();
