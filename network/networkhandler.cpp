@@ -1,6 +1,7 @@
 #include "network/networkhandler.h"
 
 #include "network/lowdelaysockets.h"
+#include "network/requestcheck.h"
 #include "network/responsesignalforwarding.h"
 #include "network/httprequest.h"
 #include "network/httpresponse.h"
@@ -54,6 +55,11 @@ int NetworkHandler::sendNetWorkRequest(HttpRequest *request, NetRequestType type
     }
     if (!request) {
         qCCritical(lcTransport) << "sendNetWorkRequest: no request";
+        return -1;
+    }
+    const QString refusal = RequestCheck::refusal(*request);
+    if (!refusal.isEmpty()) {
+        qCCritical(lcTransport).noquote() << "sendNetWorkRequest: request refused:" << refusal;
         return -1;
     }
 

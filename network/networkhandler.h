@@ -43,7 +43,8 @@ public:
     explicit NetworkHandler(QObject *parent = nullptr);
     ~NetworkHandler() override;
 
-    // 0 when the request was handed to the network, -1 otherwise. The request
+    // 0 when the request was handed to the network, -1 otherwise (also for a
+    // request that RequestCheck refuses: nothing of it is sent). The request
     // stays the caller's; what is sent is copied before this returns.
     int sendNetWorkRequest(ZuaRestHandler::HttpRequest *request, ZuaRestHandler::NetRequestType type);
 

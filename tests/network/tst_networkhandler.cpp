@@ -9,12 +9,14 @@
 #include "network/networkhandler.h"
 #include "network/zazavizerrorcode.h"
 #include "rest/recoveryrequests.h"
+#include "rest/registrationrequests.h"
 
 #include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include <netinet/in.h>
@@ -71,7 +73,12 @@ QList<bool> noDelayOfConnectionsTo(quint16 port)
     return found;
 }
 
+// Builds the request of one test row against the given base URL.
+using MakeRequest = std::function<std::unique_ptr<HttpRequest>(ISignatureProvider &, const QString &base)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(MakeRequest)
 
 class tst_NetworkHandler : public QObject
 {
@@ -96,6 +103,8 @@ private slots:
     void endlessReplyWithoutLengthIsCut();
     void invalidRequestTypeSendsNothing_data();
     void invalidRequestTypeSendsNothing();
+    void unsafeRequestSendsNothing_data();
+    void unsafeRequestSendsNothing();
 
 private:
     // Sends a security-question query (a GET-verb request with a record
@@ -378,6 +387,65 @@ void tst_NetworkHandler::invalidRequestTypeSendsNothing()
     RetrieveSecurityQuestionRequest request(provider, DemoUser, ConsumerKey, emulator->baseUrl());
     QTest::ignoreMessage(QtCriticalMsg, "sendNetWorkRequest: invalid request type");
     QCOMPARE(handler.sendNetWorkRequest(&request, NetRequestType(type)), -1);
+    QTest::qWait(100);
+    QVERIFY(recorder.answers.isEmpty());
+    QCOMPARE(emulator->requestCount(), 0);
+}
+
+void tst_NetworkHandler::unsafeRequestSendsNothing_data()
+{
+    QTest::addColumn<MakeRequest>("make");
+    QTest::addColumn<QString>("reason"); // empty: the request is sent
+
+    const auto withHeader = [](const QString &value) {
+        return MakeRequest([value](ISignatureProvider &p, const QString &base) {
+            auto request = std::make_unique<RetrieveSecurityQuestionRequest>(p, DemoUser, ConsumerKey, base);
+            QMap<QString, QString> headers = request->getHeaders();
+            headers.insert(QStringLiteral("Accept-Language"), value);
+            request->setHeaders(headers);
+            return std::unique_ptr<HttpRequest>(std::move(request));
+        });
+    };
+    const QString languageRefused = QStringLiteral("the value of header Accept-Language holds a control character");
+    // The language is a client's text that travels in "Accept-Language".
+    QTest::newRow("CR LF in a client's language")
+        << MakeRequest([](ISignatureProvider &p, const QString &base) {
+               return std::unique_ptr<HttpRequest>(std::make_unique<RetrieveSecurityQuestionListRequest>(
+                   p, QStringLiteral("en\r\nX-Injected: 1"), ConsumerKey, base));
+           })
+        << languageRefused;
+    QTest::newRow("LF alone") << withHeader(QStringLiteral("en\nX-Injected: 1")) << languageRefused;
+    QTest::newRow("CR alone") << withHeader(QStringLiteral("en\r")) << languageRefused;
+    QTest::newRow("NUL") << withHeader(QString::fromUtf16(u"en\u0000x", 4)) << languageRefused;
+    QTest::newRow("DEL") << withHeader(QStringLiteral("en\x7f")) << languageRefused;
+    QTest::newRow("C1 next line") << withHeader(QString::fromUtf16(u"en\u0085")) << languageRefused;
+    QTest::newRow("CR LF in the verb")
+        << MakeRequest([](ISignatureProvider &p, const QString &base) {
+               auto request = std::make_unique<RetrieveSecurityQuestionRequest>(p, DemoUser, ConsumerKey, base);
+               request->setTypeOfRequest(QStringLiteral("GET\r\nX-Injected: 1"));
+               return std::unique_ptr<HttpRequest>(std::move(request));
+           })
+        << QStringLiteral("the REST verb holds a control character");
+
+    QTest::newRow("plain language") << withHeader(QStringLiteral("de-DE")) << QString();
+}
+
+void tst_NetworkHandler::unsafeRequestSendsNothing()
+{
+    QFETCH(MakeRequest, make);
+    QFETCH(QString, reason);
+
+    NetworkHandler handler;
+    recorder.attach(&handler);
+    const std::unique_ptr<HttpRequest> request = make(provider, emulator->baseUrl());
+    if (reason.isEmpty()) {
+        QCOMPARE(handler.sendNetWorkRequest(request.get(), request->getRequestType()), 0);
+        QVERIFY(QTest::qWaitFor([this] { return !recorder.answers.isEmpty(); }, AnswerTimeoutMs));
+        QCOMPARE(emulator->requestCount(), 1);
+        return;
+    }
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("sendNetWorkRequest: request refused: ") + reason));
+    QCOMPARE(handler.sendNetWorkRequest(request.get(), request->getRequestType()), -1);
     QTest::qWait(100);
     QVERIFY(recorder.answers.isEmpty());
     QCOMPARE(emulator->requestCount(), 0);
