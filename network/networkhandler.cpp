@@ -107,7 +107,8 @@ void NetworkHandler::onFinished(QNetworkReply *reply)
 
     QNetworkReply::NetworkError error = reply->error();
     if (reply->property(OversizedProperty).toBool()) {
-        qCWarning(lcTransport) << "Reply larger than" << MaxReplyBytes << "bytes refused:" << reply->url().path();
+        // Not the URL: its path holds the access token of refresh and deletion.
+        qCWarning(lcTransport) << "Reply larger than" << MaxReplyBytes << "bytes refused, request type" << type.toInt();
         error = QNetworkReply::ProtocolFailure;
     }
     HttpResponse response(error, responseText(reply), consumerKey.toString(), requestId.toInt());

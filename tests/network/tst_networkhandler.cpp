@@ -10,8 +10,10 @@
 #include "network/zazavizerrorcode.h"
 #include "rest/recoveryrequests.h"
 #include "rest/registrationrequests.h"
+#include "rest/tokenrequests.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -73,6 +75,24 @@ QList<bool> noDelayOfConnectionsTo(quint16 port)
     return found;
 }
 
+// Every log line of the run, searched for secrets at the end.
+QStringList capturedLog;
+QMutex capturedLogMutex;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&capturedLogMutex);
+        capturedLog << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// An access token travels in the URL path of refresh and deletion requests.
+const QString PathToken = QStringLiteral("path-token-7f3a9c");
+
 // Builds the request of one test row against the given base URL.
 using MakeRequest = std::function<std::unique_ptr<HttpRequest>(ISignatureProvider &, const QString &base)>;
 
@@ -105,6 +125,7 @@ private slots:
     void invalidRequestTypeSendsNothing();
     void unsafeRequestSendsNothing_data();
     void unsafeRequestSendsNothing();
+    void noSecretInAnyLogLine(); // last: reads what the others logged
 
 private:
     // Sends a security-question query (a GET-verb request with a record
@@ -119,6 +140,7 @@ private:
 
 void tst_NetworkHandler::initTestCase()
 {
+    previousHandler = qInstallMessageHandler(captureMessage);
     emulator = AccountServiceEmulator::fromEnvironment();
     QVERIFY(emulator);
 }
@@ -363,11 +385,17 @@ void tst_NetworkHandler::endlessReplyWithoutLengthIsCut()
             }
         });
     });
+    // A token refresh: its URL holds the token, which the warning about the
+    // cut reply must not show (noSecretInAnyLogLine).
     NetworkHandler handler;
-    const ResponseRecorder::Answer answer
-        = ask(handler, QStringLiteral("http://127.0.0.1:%1/rest/1.0/").arg(server.serverPort()));
+    recorder.attach(&handler);
+    RefreshTokenRequest request(provider, PathToken, ConsumerKey,
+                                QStringLiteral("http://127.0.0.1:%1/rest/1.0/").arg(server.serverPort()));
+    QCOMPARE(handler.sendNetWorkRequest(&request, ReqRefreshToken), 0);
+    QVERIFY(QTest::qWaitFor([this] { return !recorder.answers.isEmpty(); }, AnswerTimeoutMs));
     QVERIFY(written > 0);
-    QCOMPARE(answer.errorCode, int(ZazavizProtocolFailure));
+    QCOMPARE(recorder.answers.at(0).signal, QStringLiteral("tokenRefreshResponse"));
+    QCOMPARE(recorder.answers.at(0).errorCode, int(ZazavizProtocolFailure));
     QCOMPARE(recorder.answers.size(), 1);
 }
 
@@ -449,6 +477,17 @@ void tst_NetworkHandler::unsafeRequestSendsNothing()
     QTest::qWait(100);
     QVERIFY(recorder.answers.isEmpty());
     QCOMPARE(emulator->requestCount(), 0);
+}
+
+void tst_NetworkHandler::noSecretInAnyLogLine()
+{
+    QMutexLocker lock(&capturedLogMutex);
+    const QString joined = capturedLog.join(QLatin1Char('\n'));
+    // The run did log: the cut reply and the refusals above.
+    QVERIFY2(joined.contains(QLatin1String("Reply larger than")), qPrintable(joined));
+    QVERIFY2(joined.contains(QLatin1String("request refused")), qPrintable(joined));
+    for (const QString &secret : {PathToken, provider.consumerSecret})
+        QVERIFY2(!joined.contains(secret), qPrintable(joined));
 }
 
 QTEST_GUILESS_MAIN(tst_NetworkHandler)
