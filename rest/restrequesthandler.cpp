@@ -8,10 +8,17 @@
 #include "rest/profilerequests.h"
 #include "rest/recoveryrequests.h"
 #include "rest/registrationrequests.h"
+#include "rest/resturlhelper.h"
 #include "rest/termsrequests.h"
 #include "rest/tokenrequests.h"
 
+#include <QLoggingCategory>
+
 namespace ZuaRestHandler {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRequests, "kestauth.rest.requests", QtInfoMsg)
+} // namespace
 
 RESTRequestHandler::RESTRequestHandler(QObject *parent)
     : QObject(parent)
@@ -22,9 +29,18 @@ RESTRequestHandler::RESTRequestHandler(QObject *parent)
 
 RESTRequestHandler::~RESTRequestHandler() = default;
 
+int RESTRequestHandler::send(OAuthRequest &request)
+{
+    if (RestUrlHelper::hasDotSegment(request.getRestURL())) {
+        qCCritical(lcRequests) << "Request refused: an identifier in its URL is \".\" or \"..\"";
+        return -1;
+    }
+    return mNetworkHandler->sendNetWorkRequest(&request, request.getRequestType()) == 0 ? 0 : -1;
+}
+
 int RESTRequestHandler::sendKept(std::unique_ptr<OAuthRequest> request, OAuthRequest **out)
 {
-    if (mNetworkHandler->sendNetWorkRequest(request.get(), request->getRequestType()) != 0)
+    if (send(*request) != 0)
         return -1;
     *out = request.release();
     return 0;
@@ -32,14 +48,14 @@ int RESTRequestHandler::sendKept(std::unique_ptr<OAuthRequest> request, OAuthReq
 
 int RESTRequestHandler::sendOnce(std::unique_ptr<OAuthRequest> request)
 {
-    return mNetworkHandler->sendNetWorkRequest(request.get(), request->getRequestType()) == 0 ? 0 : -1;
+    return send(*request);
 }
 
 int RESTRequestHandler::resendRequest(OAuthRequest *request)
 {
     if (!request)
         return -1;
-    return mNetworkHandler->sendNetWorkRequest(request, request->getRequestType()) == 0 ? 0 : -1;
+    return send(*request);
 }
 
 int RESTRequestHandler::sendSignInRequest(ISignatureProvider &provider, const QString &consumerKey,

@@ -163,6 +163,10 @@ private:
     int sendKept(std::unique_ptr<OAuthRequest> request, OAuthRequest **out);
     // Sends; the request goes away with the call (the transport copied it).
     int sendOnce(std::unique_ptr<OAuthRequest> request);
+    // Hands the request to the transport unless an identifier in its URL is
+    // "." or "..": no escape keeps those (QUrl decodes %2E) and the path is
+    // resolved before sending, so the request would address another resource.
+    int send(OAuthRequest &request);
 
     std::unique_ptr<NetworkHandler> mNetworkHandler;
 };

@@ -1,5 +1,6 @@
 #include "rest/resturlhelper.h"
 
+#include <QStringList>
 #include <QUrl>
 
 namespace ZuaRestHandler {
@@ -22,6 +23,12 @@ QString RestUrlHelper::serviceInfoUrl(const QString &base) { return base + QLati
 QString RestUrlHelper::pathSegment(const QString &identifier)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+}
+
+bool RestUrlHelper::hasDotSegment(const QString &url)
+{
+    const QStringList segments = QUrl(url, QUrl::TolerantMode).path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
 }
 
 QString RestUrlHelper::accountResourceUrl(const QString &base, const QString &accountId,

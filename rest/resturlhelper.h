@@ -27,6 +27,11 @@ public:
     // An identifier as one path segment: percent-encoded, so that "/", "?",
     // "#" or "%" in a user id or token cannot address another resource.
     static QString pathSegment(const QString &identifier);
+    // Whether the path of the URL text has a "." or ".." segment. QUrl turns
+    // %2E into "." and Qt resolves such segments before sending, so only an
+    // identifier that is "." or ".." itself gets here (an encoded "/" keeps
+    // the rest of an identifier inside its segment).
+    static bool hasDotSegment(const QString &url);
     // "<registrationUrl><account id>/<resource>".
     static QString accountResourceUrl(const QString &base, const QString &accountId,
                                       QLatin1String resource);

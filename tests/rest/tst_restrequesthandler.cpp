@@ -86,6 +86,8 @@ private slots:
     void everyOperation_data();
     void everyOperation();
     void resendSendsTheSameRequestAgain();
+    void dotIdentifiersSendNothing_data();
+    void dotIdentifiersSendNothing();
 
 private:
     bool waitForAnswers(int count);
@@ -384,6 +386,74 @@ void tst_RESTRequestHandler::resendSendsTheSameRequestAgain()
         QCOMPARE(log.at(i)[QStringLiteral("errorCode")].toString(),
                  i == 0 ? QString() : QStringLiteral("notAuthorized"));
     }
+}
+
+// An identifier is one percent-encoded path segment, but no escape keeps "."
+// or "..", and Qt resolves them before sending: "accounts/../profile" would
+// reach "profile".
+void tst_RESTRequestHandler::dotIdentifiersSendNothing_data()
+{
+    QTest::addColumn<Send>("send");
+    QTest::addColumn<bool>("refused");
+
+    const auto userName = [](const QString &name) {
+        return Send([name](RESTRequestHandler &h, ISignatureProvider &p, const QString &base, OAuthRequest **out) {
+            return h.sendisUserIdAvailRequest(p, name, Key, base, out);
+        });
+    };
+    QTest::newRow("user name to test ..") << userName(QStringLiteral("..")) << true;
+    QTest::newRow("user name to test .") << userName(QStringLiteral(".")) << true;
+    QTest::newRow("user id ..")
+        << Send([](RESTRequestHandler &h, ISignatureProvider &p, const QString &base, OAuthRequest **) {
+               return h.sendRetrieveSecurityQuestionRequest(p, Key, QStringLiteral(".."), QStringLiteral("en"), base);
+           })
+        << true;
+    QTest::newRow("recovery id .")
+        << Send([](RESTRequestHandler &h, ISignatureProvider &p, const QString &base, OAuthRequest **) {
+               return h.sendresetPasswordRequest(p, QString(), QString(), QStringLiteral("."), true,
+                                                 QStringLiteral("Your code"), ServiceTag, Key, base);
+           })
+        << true;
+    QTest::newRow("account id ..")
+        << Send([](RESTRequestHandler &h, ISignatureProvider &p, const QString &base, OAuthRequest **out) {
+               return h.sendDownloadProfileRequest(p, QStringLiteral(".."), Key, base, out);
+           })
+        << true;
+    QTest::newRow("service id ..")
+        << Send([](RESTRequestHandler &h, ISignatureProvider &p, const QString &base, OAuthRequest **) {
+               return h.sendretrieveTOSRequest(p, QStringLiteral(".."), QStringLiteral("en"), QStringLiteral("GB"),
+                                               TermsFormatHtml, Key, base);
+           })
+        << true;
+    // Dots that are not the whole identifier, and escapes, stay a name.
+    QTest::newRow("user name to test ...") << userName(QStringLiteral("...")) << false;
+    QTest::newRow("user name to test x/..") << userName(QStringLiteral("x/..")) << false;
+    QTest::newRow("user name to test %2E%2E") << userName(QStringLiteral("%2E%2E")) << false;
+}
+
+void tst_RESTRequestHandler::dotIdentifiersSendNothing()
+{
+    QFETCH(Send, send);
+    QFETCH(bool, refused);
+
+    RESTRequestHandler handler;
+    recorder.attach(&handler);
+    if (refused)
+        QTest::ignoreMessage(QtCriticalMsg, "Request refused: an identifier in its URL is \".\" or \"..\"");
+    OAuthRequest *kept = nullptr;
+    const int result = send(handler, provider, emulator->baseUrl(), &kept);
+    const std::unique_ptr<OAuthRequest> request(kept);
+    if (!refused) {
+        QCOMPARE(result, 0);
+        QVERIFY(waitForAnswers(1));
+        QCOMPARE(emulator->requestCount(), 1);
+        return;
+    }
+    QCOMPARE(result, -1);
+    QVERIFY(!request);
+    QTest::qWait(100);
+    QVERIFY(recorder.answers.isEmpty());
+    QCOMPARE(emulator->requestCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_RESTRequestHandler)
