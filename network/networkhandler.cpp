@@ -1,11 +1,11 @@
 #include "network/networkhandler.h"
 
-#include "network/lowdelaysockets.h"
 #include "network/requestcheck.h"
 #include "network/responsesignalforwarding.h"
 #include "network/httprequest.h"
 #include "network/httpresponse.h"
 
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -155,8 +155,10 @@ void NetworkHandler::onNetworkRequestTimedOut(QNetworkReply *reply)
 void NetworkHandler::onEncrypted(QNetworkReply *reply)
 {
     // A new connection: Qt's HTTP thread waits for this slot, so no request
-    // has been written on it yet. See LowDelaySockets for why.
-    LowDelaySockets::enableForPeerPort(quint16(reply->url().port(443)));
+    // has been written on it yet. See LowDelaySockets for why. A host given
+    // by name leaves the address open (a null QHostAddress).
+    const QUrl url = reply->url();
+    mLowDelaySockets.enableForNewConnectionsTo(QHostAddress(url.host()), quint16(url.port(443)));
 }
 
 void NetworkHandler::watchReplySize(QNetworkReply *reply)

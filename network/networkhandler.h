@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/consentqueryvariant.h"
+#include "network/lowdelaysockets.h"
 #include "network/networkreplycontainer.h"
 #include "network/networkresponseprocessor.h"
 #include "network/preaccountinfo.h"
@@ -96,6 +97,7 @@ private:
 
     QNetworkAccessManager mNetworkAccessManager;
     NetworkResponseProcessor mResponseProcessor;
+    LowDelaySockets mLowDelaySockets; // made now: sockets already there are not ours
     int mReplyTimeoutMs = NetworkReplyContainer::DefaultTimeoutMs;
 };
 

@@ -4,7 +4,7 @@
 //
 //   transportlatency --base URL --count N [--runs R] [--curl]
 //
-// One JSON object per line: {"client": "stock"|"transport", "kind":
+// One JSON object per line: {"client": "stock"|"transport"|"stock-after", "kind":
 // "body"|"empty", "run": i, "ms": [first, second, ...]}; with --curl, the
 // requests as {"kind", "url", "headers": [...], "body"} lines instead.
 #include "network/networkhandler.h"
@@ -167,15 +167,15 @@ int main(int argc, char **argv)
 
     for (int run = 0; run < runs; ++run) {
         for (const Kind &kind : Kinds) {
-            // Stock first, and gone (with its connection) before our transport
-            // connects: the transport switches TCP_NODELAY on for every
-            // connection to the service's port in this process.
+            // Stock first; its connection to the same host and port stays
+            // open while our transport connects and runs, and is timed again
+            // after it ("stock-after"): the transport's TCP_NODELAY switch
+            // must reach its own connections only, so that figure stays the
+            // stock one.
+            QNetworkAccessManager manager;
             QJsonArray stock;
-            {
-                QNetworkAccessManager manager;
-                for (int i = 0; i < count; ++i)
-                    stock.append(timeStock(manager, *kind.build(signer, base)));
-            }
+            for (int i = 0; i < count; ++i)
+                stock.append(timeStock(manager, *kind.build(signer, base)));
             QJsonArray transport;
             {
                 NetworkHandler handler;
@@ -184,11 +184,16 @@ int main(int argc, char **argv)
                     transport.append(timeTransport(handler, *request));
                 }
             }
-            print({{QStringLiteral("client"), QStringLiteral("stock")}, {QStringLiteral("kind"), QLatin1String(kind.name)},
-                   {QStringLiteral("run"), run}, {QStringLiteral("ms"), stock}});
-            print({{QStringLiteral("client"), QStringLiteral("transport")},
-                   {QStringLiteral("kind"), QLatin1String(kind.name)}, {QStringLiteral("run"), run},
-                   {QStringLiteral("ms"), transport}});
+            QJsonArray stockAfter;
+            for (int i = 0; i < count; ++i)
+                stockAfter.append(timeStock(manager, *kind.build(signer, base)));
+            const std::pair<const char *, QJsonArray> clients[] = {
+                {"stock", stock}, {"transport", transport}, {"stock-after", stockAfter}};
+            for (const auto &client : clients) {
+                print({{QStringLiteral("client"), QLatin1String(client.first)},
+                       {QStringLiteral("kind"), QLatin1String(kind.name)}, {QStringLiteral("run"), run},
+                       {QStringLiteral("ms"), client.second}});
+            }
         }
     }
     return 0;

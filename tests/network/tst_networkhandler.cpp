@@ -52,8 +52,16 @@ QJsonObject errorDocument(const QString &code, const QJsonObject &more = QJsonOb
     return error;
 }
 
-// TCP_NODELAY of each of this process's connections to the given port.
-QList<bool> noDelayOfConnectionsTo(quint16 port)
+bool noDelayOf(int fd)
+{
+    int on = 0;
+    socklen_t length = sizeof(on);
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0 && on != 0;
+}
+
+// TCP_NODELAY of each of this process's connections to the given port, but
+// the one on descriptor except.
+QList<bool> noDelayOfConnectionsTo(quint16 port, int except)
 {
     QList<bool> found;
     const QStringList entries
@@ -65,12 +73,10 @@ QList<bool> noDelayOfConnectionsTo(quint16 port)
         if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
             continue;
         // sin_port and sin6_port share their place.
-        if ((peer.sin6_family != AF_INET && peer.sin6_family != AF_INET6) || ntohs(peer.sin6_port) != port)
+        if ((peer.sin6_family != AF_INET && peer.sin6_family != AF_INET6) || ntohs(peer.sin6_port) != port
+            || fd == except)
             continue;
-        int on = 0;
-        length = sizeof(on);
-        if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0)
-            found.append(on != 0);
+        found.append(noDelayOf(fd));
     }
     return found;
 }
@@ -207,11 +213,21 @@ void tst_NetworkHandler::connectionsRunWithoutNagle()
     // Qt leaves Nagle's algorithm on; with it a request body waits for the
     // service's delayed acknowledgement of the header on a kept-alive
     // connection (benchmarks/transport/measure shows the cost).
+    // Someone else's connection in this process to the same service, there
+    // before ours: the switch is ours and must leave it alone.
+    const quint16 port = quint16(QUrl(emulator->baseUrl()).port());
+    QTcpSocket foreign;
+    foreign.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(foreign.waitForConnected(AnswerTimeoutMs));
+    const int foreignFd = int(foreign.socketDescriptor());
+    QVERIFY(!noDelayOf(foreignFd));
+
     NetworkHandler handler;
     QCOMPARE(ask(handler, emulator->baseUrl()).errorCode, 0);
-    const QList<bool> noDelay = noDelayOfConnectionsTo(quint16(QUrl(emulator->baseUrl()).port()));
+    const QList<bool> noDelay = noDelayOfConnectionsTo(port, foreignFd);
     QVERIFY(!noDelay.isEmpty());
     QVERIFY(!noDelay.contains(false));
+    QVERIFY(!noDelayOf(foreignFd));
 }
 
 void tst_NetworkHandler::transportErrors_data()
