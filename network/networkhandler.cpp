@@ -33,6 +33,7 @@ bool isSendableType(NetRequestType type)
 
 NetworkHandler::NetworkHandler(QObject *parent)
     : QObject(parent)
+    , mNetworkAccessManager(this) // a child too: replies and watchdogs show in the object tree
 {
     connect(&mNetworkAccessManager, &QNetworkAccessManager::finished, this, &NetworkHandler::onFinished);
     connect(&mNetworkAccessManager, &QNetworkAccessManager::sslErrors, this, &NetworkHandler::onSslErrors);

@@ -12,6 +12,7 @@
 #include "rest/registrationrequests.h"
 #include "rest/tokenrequests.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QMutex>
 #include <QTcpServer>
@@ -123,6 +124,7 @@ private slots:
     void serviceErrorDocuments();
     void connectionRefused();
     void watchdogAnswersOnceAndIgnoresTheLateReply();
+    void watchdogRunsSixtySecondsByDefault();
     void untrustedCertificateFails();
     void oversizedReply_data();
     void oversizedReply();
@@ -348,6 +350,23 @@ void tst_NetworkHandler::watchdogAnswersOnceAndIgnoresTheLateReply()
     QCOMPARE(recorder.answers.size(), 1);
 }
 
+void tst_NetworkHandler::watchdogRunsSixtySecondsByDefault()
+{
+    NetworkHandler handler;
+    recorder.attach(&handler);
+    RetrieveSecurityQuestionRequest request(provider, DemoUser, ConsumerKey, emulator->baseUrl());
+    QCOMPARE(handler.sendNetWorkRequest(&request, ReqRetrieveSecurityQuestion), 0);
+    // The running timer itself, read rather than waited for.
+    const QList<NetworkReplyContainer *> watchdogs = handler.findChildren<NetworkReplyContainer *>();
+    QCOMPARE(watchdogs.size(), 1);
+    const QList<QAbstractEventDispatcher::TimerInfo> timers
+        = QAbstractEventDispatcher::instance()->registeredTimers(watchdogs.at(0));
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.at(0).interval, 60000);
+    QVERIFY(QTest::qWaitFor([this] { return !recorder.answers.isEmpty(); }, AnswerTimeoutMs));
+    QCOMPARE(recorder.answers.at(0).errorCode, 0);
+}
+
 void tst_NetworkHandler::untrustedCertificateFails()
 {
     // A second emulator with a CA of its own, which the trust store lacks.
@@ -366,6 +385,7 @@ void tst_NetworkHandler::oversizedReply_data()
     QTest::addColumn<int>("code");
     QTest::newRow("2 MiB") << 2 * 1024 * 1024 << int(ZazavizProtocolFailure);
     QTest::newRow("one byte over the cap") << int(NetworkHandler::MaxReplyBytes) + 1 << int(ZazavizProtocolFailure);
+    QTest::newRow("exactly the cap") << int(NetworkHandler::MaxReplyBytes) << 0;
     QTest::newRow("just under the cap") << int(NetworkHandler::MaxReplyBytes) - 4096 << 0;
 }
 

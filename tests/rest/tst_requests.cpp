@@ -71,6 +71,8 @@ private slots:
     void copyKeepsEverything();
     void responseCopyKeepsEverything();
     void registrationFollowsSim();
+    void deviceDocumentsCarryTheDevicesIdentity_data();
+    void deviceDocumentsCarryTheDevicesIdentity();
     void termsOfServiceQuery_data();
     void termsOfServiceQuery();
     void identifiersStayInTheirSegment_data();
@@ -319,6 +321,40 @@ void tst_Requests::registrationFollowsSim()
 
     mDevice->info->setSimStatus(KestPlatform::SimNotAvailable);
     QCOMPARE(request.getRestURL(), base() + QStringLiteral("accounts"));
+}
+
+void tst_Requests::deviceDocumentsCarryTheDevicesIdentity_data()
+{
+    QTest::addColumn<RequestFactory>("create");
+    QTest::newRow("pre-account detection") << RequestFactory([](ISignatureProvider &s) -> OAuthRequest * {
+        return new RetrievePreAccountInfoRequest(s, kConsumerKey, base());
+    });
+    QTest::newRow("consent query variant") << RequestFactory([](ISignatureProvider &s) -> OAuthRequest * {
+        return new ConsentQueryVariantRequest(s, kConsumerKey, base());
+    });
+    QTest::newRow("phone activation registration") << RequestFactory([](ISignatureProvider &s) -> OAuthRequest * {
+        RegistrationInfoData registration;
+        registration.userName = QStringLiteral("alice");
+        registration.serviceTag = QByteArrayLiteral("tag");
+        return new RegisterAccountRequest(s, registration, QString(), registration.serviceTag, kConsumerKey, base());
+    });
+    QTest::newRow("device update") << RequestFactory([](ISignatureProvider &s) -> OAuthRequest * {
+        return new UpdateDeviceInfoRequest(s, QStringLiteral("acc-1"), kConsumerKey, base());
+    });
+}
+
+// From the device's SIM into the body, each code in its own element: the
+// home network of FixedDevice is MCC 244, MNC 91, IMSI 244 91 1234567890.
+void tst_Requests::deviceDocumentsCarryTheDevicesIdentity()
+{
+    QFETCH(RequestFactory, create);
+    mDevice->info->setSimStatus(KestPlatform::SingleSimAvailable);
+    const std::unique_ptr<OAuthRequest> request(create(mProvider));
+    const QString xml = formXml(request->getHttpBody());
+    QVERIFY2(xml.contains(QStringLiteral("<mobilePhoneSerialNumber>490154203237518</mobilePhoneSerialNumber>"
+                                         "<mcc>244</mcc><mnc>91</mnc>"
+                                         "<hashedMSIN>AbMHrLpPVPVar8M7sGu79sqAPpo=</hashedMSIN>")),
+             qPrintable(xml));
 }
 
 void tst_Requests::termsOfServiceQuery_data()
