@@ -4,6 +4,7 @@
 #include "accountserviceemulator.h"
 #include "livesignatureprovider.h"
 #include "responserecorder.h"
+#include "transporttestmain.h"
 #include "tests/rest/fixeddevice.h"
 
 #include "network/networkhandler.h"
@@ -526,5 +527,5 @@ void tst_NetworkHandler::noSecretInAnyLogLine()
         QVERIFY2(!joined.contains(secret), qPrintable(joined));
 }
 
-QTEST_GUILESS_MAIN(tst_NetworkHandler)
+KEST_TRANSPORT_TEST_MAIN(tst_NetworkHandler)
 #include "tst_networkhandler.moc"

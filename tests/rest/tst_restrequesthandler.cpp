@@ -4,6 +4,7 @@
 #include "accountserviceemulator.h"
 #include "livesignatureprovider.h"
 #include "responserecorder.h"
+#include "transporttestmain.h"
 #include "tests/rest/fixeddevice.h"
 
 #include "model/contactsinfo.h"
@@ -456,5 +457,5 @@ void tst_RESTRequestHandler::dotIdentifiersSendNothing()
     QCOMPARE(emulator->requestCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_RESTRequestHandler)
+KEST_TRANSPORT_TEST_MAIN(tst_RESTRequestHandler)
 #include "tst_restrequesthandler.moc"
