@@ -3,6 +3,7 @@
 #include "model/profileinfo.h"
 #include "model/registrationinfodata.h"
 #include "rest/timestampmanager.h"
+#include "transporttestmain.h"
 
 #include <functional>
 
@@ -445,5 +446,5 @@ void tst_AccountOperations::questionListGoesToItsClient()
     QCOMPARE(c.core.retrieveSecurityQuestionList(QStringLiteral("stranger"), QStringLiteral("en")), -1);
 }
 
-QTEST_GUILESS_MAIN(tst_AccountOperations)
+KEST_TRANSPORT_TEST_MAIN(tst_AccountOperations)
 #include "tst_accountoperations.moc"

@@ -4,6 +4,7 @@
 #include "rest/accountservice.h"
 #include "rest/oauthrequest.h"
 #include "rest/timestampmanager.h"
+#include "transporttestmain.h"
 
 #include <QtTest>
 
@@ -424,5 +425,5 @@ void tst_KestAuthDataProcessor::clockSkewRule()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_KestAuthDataProcessor)
+KEST_TRANSPORT_TEST_MAIN(tst_KestAuthDataProcessor)
 #include "tst_kestauthdataprocessor.moc"

@@ -5,6 +5,7 @@
 #include "core/kestauthdataprocessor.h"
 #include "core/zuaclientsessiondata.h"
 #include "rest/timestampmanager.h"
+#include "transporttestmain.h"
 
 #include <QtTest>
 
@@ -177,5 +178,5 @@ void tst_TermsOperations::unknownClientSendsNothing()
     QVERIFY(core.cachedRequestIds().empty());
 }
 
-QTEST_GUILESS_MAIN(tst_TermsOperations)
+KEST_TRANSPORT_TEST_MAIN(tst_TermsOperations)
 #include "tst_termsoperations.moc"

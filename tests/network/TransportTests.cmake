@@ -10,9 +10,8 @@ add_library(kesttransporttesting STATIC
     ${CMAKE_CURRENT_LIST_DIR}/accountserviceemulator.h
     ${CMAKE_CURRENT_LIST_DIR}/livesignatureprovider.h
     ${CMAKE_CURRENT_LIST_DIR}/responserecorder.h
-    ${CMAKE_CURRENT_LIST_DIR}/transporttestmain.h
 )
-target_link_libraries(kesttransporttesting PUBLIC kestcore Qt5::Test)
+target_link_libraries(kesttransporttesting PUBLIC kestcore kesttestmain Qt5::Test)
 target_include_directories(kesttransporttesting PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(kesttransporttesting PRIVATE
     KEST_ACCOUNT_SERVICE="${PROJECT_SOURCE_DIR}/tools/account-service/account-service")

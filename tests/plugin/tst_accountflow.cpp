@@ -6,6 +6,7 @@
 #include "platform/deviceinfoutil.h"
 #include "platform/fixedsysteminfo.h"
 #include "plugin/kestauthplugin.h"
+#include "transporttestmain.h"
 
 #include <SignOn/Error>
 
@@ -155,5 +156,5 @@ void tst_AccountFlow::registrationFollowsTheSim()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_AccountFlow)
+KEST_TRANSPORT_TEST_MAIN(tst_AccountFlow)
 #include "tst_accountflow.moc"

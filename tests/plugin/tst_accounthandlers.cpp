@@ -6,6 +6,7 @@
 #include "core/kestauthdataprocessor.h"
 #include "core/zuaclientsessiondata.h"
 #include "plugin/kestauthplugin.h"
+#include "transporttestmain.h"
 
 #include <SignOn/Error>
 
@@ -381,5 +382,5 @@ void tst_AccountHandlers::securityQuestionBytes()
                                  "00000008" "00640065006d006f"));
 }
 
-QTEST_GUILESS_MAIN(tst_AccountHandlers)
+KEST_TRANSPORT_TEST_MAIN(tst_AccountHandlers)
 #include "tst_accounthandlers.moc"

@@ -5,6 +5,7 @@
 
 #include "plugin/forgotpasswordcommand.h"
 #include "plugin/kestauthplugin.h"
+#include "transporttestmain.h"
 
 #include <SignOn/Error>
 
@@ -257,5 +258,5 @@ void tst_DialogHandlers::termsMechanismChecks()
     QVERIFY2(errorType(errors) >= 401 && errorType(errors) <= 423, qPrintable(QString::number(errorType(errors))));
 }
 
-QTEST_GUILESS_MAIN(tst_DialogHandlers)
+KEST_TRANSPORT_TEST_MAIN(tst_DialogHandlers)
 #include "tst_dialoghandlers.moc"

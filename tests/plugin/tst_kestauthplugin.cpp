@@ -1,5 +1,6 @@
 #include "plugin/kestauthplugin.h"
 #include "plugin/kestzuadefs.h"
+#include "transporttestmain.h"
 
 #include <SignOn/Error>
 
@@ -193,5 +194,5 @@ void tst_KestAuthPlugin::messageIdsResolve()
     QVERIFY2(!text.isEmpty() && text != id, qPrintable(text));
 }
 
-QTEST_GUILESS_MAIN(tst_KestAuthPlugin)
+KEST_TRANSPORT_TEST_MAIN(tst_KestAuthPlugin)
 #include "tst_kestauthplugin.moc"

@@ -1,5 +1,6 @@
 #include "pluginfixture.h"
 #include "rest/timestampmanager.h"
+#include "transporttestmain.h"
 
 #include <QtTest>
 
@@ -139,5 +140,5 @@ void tst_QueryHandlers::timeAnswers()
     QVERIFY(qAbs(fixture.result.value(QStringLiteral("TimeSinceLastManualLogin")).toInt() - 600) <= 2);
 }
 
-QTEST_GUILESS_MAIN(tst_QueryHandlers)
+KEST_TRANSPORT_TEST_MAIN(tst_QueryHandlers)
 #include "tst_queryhandlers.moc"

@@ -4,6 +4,7 @@
 // the secrets used.
 
 #include "plugin/kestauthplugin.h"
+#include "transporttestmain.h"
 
 #include <SignOn/Error>
 
@@ -194,5 +195,5 @@ void tst_SignInFlow::noSecretInAnyLogLine()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_SignInFlow)
+KEST_TRANSPORT_TEST_MAIN(tst_SignInFlow)
 #include "tst_signinflow.moc"

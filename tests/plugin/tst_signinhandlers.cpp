@@ -1,5 +1,6 @@
 #include "pluginfixture.h"
 #include "rest/timestampmanager.h"
+#include "transporttestmain.h"
 
 #include <QtTest>
 
@@ -277,5 +278,5 @@ void tst_SignInHandlers::refusedSignInKeepsTheRememberedPassword()
     QCOMPARE(fixture.result.value(QStringLiteral("Secret")).toString(), QStringLiteral("pw"));
 }
 
-QTEST_GUILESS_MAIN(tst_SignInHandlers)
+KEST_TRANSPORT_TEST_MAIN(tst_SignInHandlers)
 #include "tst_signinhandlers.moc"

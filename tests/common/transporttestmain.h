@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-// The main function of a transport test.
+// The main function of every test that can open a transport connection.
 //
 // Every QNetworkAccessManager runs its connections, TLS included, on a
 // thread of its own. Its destructor waits for that thread with QThread::wait,
