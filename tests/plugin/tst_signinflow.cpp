@@ -66,10 +66,11 @@ private slots:
 private:
     Outcome run(const QString &mechanism, QVariantMap request);
     QJsonDocument control(const QString &path);
+    void rememberTokens();
 
     std::unique_ptr<KestAuthPlugin> plugin;
     QNetworkAccessManager controlAccess;
-    QStringList tokenSecrets;
+    QStringList tokenSecrets; // the access tokens the service issued, and their secrets
 };
 
 void tst_SignInFlow::initTestCase()
@@ -92,6 +93,19 @@ QJsonDocument tst_SignInFlow::control(const QString &path)
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
     reply->deleteLater();
     return document;
+}
+
+// No line may show them later.
+void tst_SignInFlow::rememberTokens()
+{
+    const QJsonArray tokens = control(QStringLiteral("tokens")).array();
+    for (const QJsonValue &token : tokens) {
+        for (const char *key : {"token", "secret"}) {
+            const QString value = token.toObject().value(QLatin1String(key)).toString();
+            QVERIFY(!value.isEmpty());
+            tokenSecrets << value;
+        }
+    }
 }
 
 Outcome tst_SignInFlow::run(const QString &mechanism, QVariantMap request)
@@ -141,10 +155,9 @@ void tst_SignInFlow::manualSignInStoresBeforeResult()
     QCOMPARE(signedIn.result.value(QStringLiteral("MechanismType")).toInt(), 2);
     QCOMPARE(signedIn.result.value(QStringLiteral("Secret")).toString(), kPassword); // for the daemon to keep
     QVERIFY(!signedIn.result.value(QStringLiteral("Token")).toString().isEmpty());
+    tokenSecrets << signedIn.result.value(QStringLiteral("Token")).toString();
 
-    const QJsonArray tokens = control(QStringLiteral("tokens")).array();
-    for (const QJsonValue &token : tokens)
-        tokenSecrets << token.toObject().value(QStringLiteral("secret")).toString();
+    rememberTokens();
     QVERIFY(!tokenSecrets.isEmpty());
 }
 
@@ -177,9 +190,7 @@ void tst_SignInFlow::serviceRefusalReachesClient()
     QCOMPARE(run(QStringLiteral("token"), {}).error, 604);
     const Outcome back = run(QStringLiteral("signIn"), signInRequest(false));
     QCOMPARE(back.order, QStringList{QStringLiteral("result")});
-    const QJsonArray tokens = control(QStringLiteral("tokens")).array();
-    for (const QJsonValue &token : tokens)
-        tokenSecrets << token.toObject().value(QStringLiteral("secret")).toString();
+    rememberTokens();
     QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
 }
 
