@@ -6,11 +6,14 @@
 
 #include "core/kestauthdataprocessor.h"
 #include "core/zuaclientsessiondata.h"
+#include "plugin/forgotpasswordcommand.h"
 #include "plugin/kestauthplugin.h"
 
 #include <SignOn/Error>
 
+#include <QFileInfo>
 #include <QStringList>
+#include <QtTest>
 #include <QVariantMap>
 
 namespace PluginFixture {
@@ -24,7 +27,33 @@ enum class Client {
     NoToken,      // registered, nobody signed in for it
     TermsPending, // a token, terms of service still to accept
     Ready,        // a token with its refresh timer, terms accepted
+    // Ready, signed in through the sign-in dialog: the plugin remembers the
+    // password typed there (kDialogPassword) for sign-ins that bring none.
+    DialogPassword,
 };
+
+const QString kDialogPassword = QStringLiteral("typed-pw");
+
+// The service's answer to a sign-in: accepted (errorCode 0) or refused.
+inline ZuaRestHandler::TokenCreationResponse signInAnswer(int requestId, int errorCode, int serverOffsetSecs = 0)
+{
+    ZuaRestHandler::TokenCreationResponse response;
+    response.consumerKey = kKey;
+    response.requestId = requestId;
+    response.errorCode = errorCode;
+    response.serverTime = QDateTime::currentDateTimeUtc().addSecs(serverOffsetSecs);
+    if (errorCode == 0) {
+        response.accountId = QStringLiteral("ACC-1");
+        response.tokenInfo.token = kToken;
+        response.tokenInfo.tokenSecret = QStringLiteral("token-secret");
+        response.tokenInfo.ttl = 3600;
+        response.tokenInfo.authenticationTime = response.serverTime;
+        response.termsInfo.hasAcceptedTos = response.termsInfo.hasAcceptedPrivacyPolicy
+            = response.termsInfo.hasAcceptedServiceSpecificTos = true;
+    }
+    return response;
+}
+
 
 class Plugin
 {
@@ -58,6 +87,8 @@ public:
         core->registerNewClient(key, kSecret, QStringLiteral("kest"), 5);
         if (state == Client::NoToken)
             return;
+        if (state == Client::DialogPassword)
+            return signInThroughDialog(key);
         KestZuASignOn::ZuaClientSessionData *session = core->getClientData(key);
         session->tokenInfo.token = kToken;
         session->tokenInfo.tokenSecret = QStringLiteral("token-secret");
@@ -67,6 +98,22 @@ public:
             session->termsInfo.hasAcceptedTos = session->termsInfo.hasAcceptedPrivacyPolicy
                 = session->termsInfo.hasAcceptedServiceSpecificTos = true;
         }
+    }
+
+    void signInThroughDialog(const QString &key)
+    {
+        if (!QFileInfo::exists(KestZuASignOn::ForgotPasswordCommand::defaultProgram()))
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^KEST ACCOUNTS UI exe is missing")));
+        const QVariantMap asked{{QStringLiteral("ConsumerKey"), key}, {QStringLiteral("ConsumerSecret"), kSecret},
+                                {QStringLiteral("UserName"), QStringLiteral("user")}};
+        run(QStringLiteral("launchSignInUi"), asked);
+        QVariantMap typed = asked;
+        typed.insert(QStringLiteral("Secret"), kDialogPassword);
+        typed.insert(QStringLiteral("QueryErrorCode"), 0);
+        plugin.userActionFinished(SignOn::UiSessionData(typed));
+        auto accepted = signInAnswer(core->cachedRequestIds().back(), 0);
+        accepted.consumerKey = key;
+        core->processSignInResponse(accepted);
     }
 
     // What the plugin emitted while handling the request, in order.

@@ -39,25 +39,6 @@ static QVariantMap signInRequest(const QString &consumerSecret = kSecret)
             {QStringLiteral("Secret"), QStringLiteral("pw")}};
 }
 
-static ZuaRestHandler::TokenCreationResponse signInAnswer(int requestId, int errorCode, int serverOffsetSecs = 0)
-{
-    ZuaRestHandler::TokenCreationResponse response;
-    response.consumerKey = kKey;
-    response.requestId = requestId;
-    response.errorCode = errorCode;
-    response.serverTime = QDateTime::currentDateTimeUtc().addSecs(serverOffsetSecs);
-    if (errorCode == 0) {
-        response.accountId = QStringLiteral("ACC-1");
-        response.tokenInfo.token = kToken;
-        response.tokenInfo.tokenSecret = QStringLiteral("token-secret");
-        response.tokenInfo.ttl = 3600;
-        response.tokenInfo.authenticationTime = response.serverTime;
-        response.termsInfo.hasAcceptedTos = response.termsInfo.hasAcceptedPrivacyPolicy
-            = response.termsInfo.hasAcceptedServiceSpecificTos = true;
-    }
-    return response;
-}
-
 // mechanism x client state -> what the plugin emits at once, and what is left
 // of the client. A request that went to the service is answered later.
 void tst_SignInHandlers::contract_data()
@@ -93,6 +74,9 @@ void tst_SignInHandlers::contract_data()
     QTest::newRow("signIn, no user name") << signIn << Client::Ready << noUser << error(1001) << 0 << true << true << 0;
     QTest::newRow("signIn, no password") << signIn << Client::Ready << noPassword << error(615) << 0 << true << true << 0;
     QTest::newRow("signIn, password demanded") << signIn << Client::Ready << passwordDemanded << error(615) << 0 << true << true << 0;
+    // The password typed into the dialog stands in for a missing one, unless the request demands a password.
+    QTest::newRow("signIn, password demanded, dialog password remembered") << signIn << Client::DialogPassword << passwordDemanded << error(615) << 0 << true << true << 0;
+    QTest::newRow("signIn, no password, dialog password remembered: sent") << signIn << Client::DialogPassword << noPassword << signInSent << 0 << true << false << 1;
 
     const QString ensureToken = QStringLiteral("privateMechanism_ensureToken");
     QTest::newRow("ensureToken, no consumer secret") << ensureToken << Client::Ready << noSecret << error(601) << 0 << true << true << 0;
