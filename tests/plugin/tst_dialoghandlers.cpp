@@ -16,7 +16,7 @@ using KestZuASignOn::KestAuthPlugin;
 namespace {
 const QString kKey = QStringLiteral("app");
 const QString kSecret = QStringLiteral("secret");
-constexpr int kLocalEmulator = 5; // nothing listens there while unit tests run
+constexpr int kLocalEmulator = 5; // nothing listens there: the test has a network namespace of its own
 
 int errorType(const QSignalSpy &errors, int index = 0)
 {
