@@ -48,6 +48,9 @@ public:
     void removeAllClients();
     int closeClientSession(const QString &key);
     int clearClientSignInData(const QString &key);
+    // Every later request of the client, its token refreshes included, goes
+    // through this proxy; QNetworkProxy::DefaultProxy means the system's.
+    void setClientProxy(const QString &key, const QNetworkProxy &proxy) { requestHandler.setClientProxy(key, proxy); }
 
     // Per-client queries: 0 and the out value, or -1 for an unknown client.
     int token(const QString &key, QString &token) const;

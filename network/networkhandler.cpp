@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -29,15 +30,25 @@ bool isSendableType(NetRequestType type)
     return type > ReqNone && type <= ReqUpdateDeviceInfo;
 }
 
+// The system's settings, read for each request (on Linux from http_proxy,
+// https_proxy and no_proxy).
+class SystemProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        return systemProxyForQuery(query);
+    }
+};
+
 } // namespace
 
 NetworkHandler::NetworkHandler(QObject *parent)
     : QObject(parent)
     , mNetworkAccessManager(this) // a child too: replies and watchdogs show in the object tree
 {
-    connect(&mNetworkAccessManager, &QNetworkAccessManager::finished, this, &NetworkHandler::onFinished);
-    connect(&mNetworkAccessManager, &QNetworkAccessManager::sslErrors, this, &NetworkHandler::onSslErrors);
-    connect(&mNetworkAccessManager, &QNetworkAccessManager::encrypted, this, &NetworkHandler::onEncrypted);
+    mNetworkAccessManager.setProxyFactory(new SystemProxyFactory); // the manager owns it
+    connectManager(&mNetworkAccessManager);
     forwardResponseSignals(&mResponseProcessor, this);
 }
 
@@ -46,6 +57,39 @@ NetworkHandler::~NetworkHandler()
     // Replies still pending are abandoned with the access manager; none of
     // them may reach the processor on the way out.
     disconnect(&mNetworkAccessManager, nullptr, this, nullptr);
+    for (const auto &manager : mProxyManagers)
+        disconnect(manager.get(), nullptr, this, nullptr);
+}
+
+void NetworkHandler::connectManager(QNetworkAccessManager *manager)
+{
+    connect(manager, &QNetworkAccessManager::finished, this, &NetworkHandler::onFinished);
+    connect(manager, &QNetworkAccessManager::sslErrors, this, &NetworkHandler::onSslErrors);
+    connect(manager, &QNetworkAccessManager::encrypted, this, &NetworkHandler::onEncrypted);
+}
+
+void NetworkHandler::setClientProxy(const QString &consumerKey, const QNetworkProxy &proxy)
+{
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        mClientProxies.remove(consumerKey);
+    else
+        mClientProxies.insert(consumerKey, proxy);
+}
+
+QNetworkAccessManager *NetworkHandler::managerFor(const QString &consumerKey)
+{
+    const auto found = mClientProxies.constFind(consumerKey);
+    if (found == mClientProxies.cend())
+        return &mNetworkAccessManager;
+    for (const auto &manager : mProxyManagers) {
+        if (manager->proxy() == *found)
+            return manager.get();
+    }
+    mProxyManagers.push_back(std::make_unique<QNetworkAccessManager>());
+    QNetworkAccessManager *manager = mProxyManagers.back().get();
+    manager->setProxy(*found);
+    connectManager(manager);
+    return manager;
 }
 
 int NetworkHandler::sendNetWorkRequest(HttpRequest *request, NetRequestType type)
@@ -71,7 +115,7 @@ int NetworkHandler::sendNetWorkRequest(HttpRequest *request, NetRequestType type
     networkRequest.setRawHeader(QByteArrayLiteral("rest-verb"), request->getTypOfRequest().toLatin1());
 
     // Every request is a POST; the REST verb travels in "rest-verb" only.
-    QNetworkReply *reply = mNetworkAccessManager.post(networkRequest, request->getHttpBody().toUtf8());
+    QNetworkReply *reply = managerFor(request->getConsumerKey())->post(networkRequest, request->getHttpBody().toUtf8());
     if (!reply) {
         qCCritical(lcTransport) << "QNetworkAccesManager::post returned NULL";
         return -1;

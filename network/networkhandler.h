@@ -9,15 +9,19 @@
 #include "network/netrequesttype.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QSslError>
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
 class QAuthenticator;
-class QNetworkProxy;
 class QNetworkReply;
 
 namespace ZuaRestHandler {
@@ -34,6 +38,10 @@ class HttpRequest;
 // handshake error fails the request (ZazavizSslHandshakeFailed). An answer
 // larger than MaxReplyBytes is cut off and fails the request
 // (ZazavizProtocolFailure) instead of being held in memory.
+//
+// A client's requests go through the proxy set for it with setClientProxy();
+// the others use the system's proxy settings (http_proxy, https_proxy,
+// no_proxy). TLS runs end to end through a proxy and is verified the same way.
 class NetworkHandler : public QObject
 {
     Q_OBJECT
@@ -48,6 +56,10 @@ public:
     // request that RequestCheck refuses: nothing of it is sent). The request
     // stays the caller's; what is sent is copied before this returns.
     int sendNetWorkRequest(ZuaRestHandler::HttpRequest *request, ZuaRestHandler::NetRequestType type);
+
+    // The proxy of every later request of the client with this consumer
+    // key; QNetworkProxy::DefaultProxy returns it to the system's settings.
+    void setClientProxy(const QString &consumerKey, const QNetworkProxy &proxy);
 
     // For tests only: the watchdog interval of requests sent from now on.
     void setReplyTimeout(int milliseconds) { mReplyTimeoutMs = milliseconds; }
@@ -93,10 +105,16 @@ private slots:
 
 private:
     void watchReplySize(QNetworkReply *reply);
+    void connectManager(QNetworkAccessManager *manager);
+    // The access manager for a request of this client: one per proxy in use,
+    // since Qt reads a manager's proxy only when it starts a request, later.
+    QNetworkAccessManager *managerFor(const QString &consumerKey);
     QString responseText(QNetworkReply *reply) const;
 
     QNetworkAccessManager mNetworkAccessManager;
     NetworkResponseProcessor mResponseProcessor;
+    QHash<QString, QNetworkProxy> mClientProxies;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> mProxyManagers;
     LowDelaySockets mLowDelaySockets; // made now: sockets already there are not ours
     int mReplyTimeoutMs = NetworkReplyContainer::DefaultTimeoutMs;
 };

@@ -1,6 +1,7 @@
 #include "plugin/kestauthplugin.h"
 
 #include "core/kestauthdataprocessor.h"
+#include "network/proxyurl.h"
 #include "plugin/kestauthsessiondata.h"
 #include "plugin/kestzuadefs.h"
 #include "plugin/logging.h"
@@ -14,6 +15,7 @@ namespace KestZuASignOn {
 
 namespace {
 const QString kConsumerKey = QStringLiteral("ConsumerKey");
+const QString kNetworkProxy = QStringLiteral("NetworkProxy");
 }
 
 KestAuthPlugin::KestAuthPlugin(QObject *parent)
@@ -80,7 +82,29 @@ void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QStrin
         emitError(KestZuADefs::OperationFailed);
         return;
     }
+    if (const int error = applyNetworkProxy(inData))
+        return emitError(error);
     (this->*handler)(inData);
+}
+
+int KestAuthPlugin::applyNetworkProxy(const SignOn::SessionData &inData)
+{
+    const QVariant value = inData.getProperty(kNetworkProxy);
+    if (!value.isValid())
+        return 0;
+    const QString key = inData.getProperty(kConsumerKey).toString();
+    if (value.userType() == QMetaType::QString && value.toString().trimmed().isEmpty()) {
+        dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
+        return 0;
+    }
+    QNetworkProxy proxy;
+    if (value.userType() != QMetaType::QString || !ZuaRestHandler::parseProxyUrl(value.toString(), &proxy)) {
+        // Not the value: it may carry the proxy's password.
+        qCWarning(lcPlugin) << "NetworkProxy is not a proxy URL; request refused";
+        return KestZuADefs::MissingInputData;
+    }
+    dataProcessor->setClientProxy(key, proxy);
+    return 0;
 }
 
 const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()

@@ -29,6 +29,11 @@ RESTRequestHandler::RESTRequestHandler(QObject *parent)
 
 RESTRequestHandler::~RESTRequestHandler() = default;
 
+void RESTRequestHandler::setClientProxy(const QString &consumerKey, const QNetworkProxy &proxy)
+{
+    mNetworkHandler->setClientProxy(consumerKey, proxy);
+}
+
 int RESTRequestHandler::send(OAuthRequest &request)
 {
     if (RestUrlHelper::hasDotSegment(request.getRestURL())) {

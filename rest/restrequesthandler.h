@@ -7,7 +7,7 @@
 #include "rest/termsformat.h"
 
 #include <QByteArray>
-#include <QByteArray>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -124,6 +124,9 @@ public:
     int sendUpdateDeviceInfoRequest(ISignatureProvider &provider, const QString &consumerKey,
                                     const QString &accountId, const QString &serverBaseUrl,
                                     OAuthRequest **request);
+
+    // The proxy for every later request of this client (the transport's).
+    void setClientProxy(const QString &consumerKey, const QNetworkProxy &proxy);
 
     // Sends the request again exactly as it stands (same id, URL, body and
     // headers); it stays the caller's.

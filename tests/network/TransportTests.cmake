@@ -8,11 +8,14 @@ include_guard(GLOBAL)
 add_library(kesttransporttesting STATIC
     ${CMAKE_CURRENT_LIST_DIR}/accountserviceemulator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/accountserviceemulator.h
+    ${CMAKE_CURRENT_LIST_DIR}/connectproxy.h
     ${CMAKE_CURRENT_LIST_DIR}/livesignatureprovider.h
     ${CMAKE_CURRENT_LIST_DIR}/responserecorder.h
 )
 target_link_libraries(kesttransporttesting PUBLIC kestcore kesttestmain Qt5::Test)
 target_include_directories(kesttransporttesting PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(kesttransporttesting PUBLIC
+    KEST_CONNECT_PROXY="${PROJECT_SOURCE_DIR}/tests/common/connect-proxy.py")
 target_compile_definitions(kesttransporttesting PRIVATE
     KEST_ACCOUNT_SERVICE="${PROJECT_SOURCE_DIR}/tools/account-service/account-service")
 

@@ -2,6 +2,7 @@
 // per request, transport and service errors, the watchdog, certificate
 // checks and the reply size cap.
 #include "accountserviceemulator.h"
+#include "connectproxy.h"
 #include "livesignatureprovider.h"
 #include "responserecorder.h"
 #include "transporttestmain.h"
@@ -127,6 +128,9 @@ private slots:
     void watchdogAnswersOnceAndIgnoresTheLateReply();
     void watchdogRunsSixtySecondsByDefault();
     void untrustedCertificateFails();
+    void clientsProxyCarriesItsRequests();
+    void certificateIsVerifiedThroughTheProxy();
+    void systemProxySettingsApply();
     void oversizedReply_data();
     void oversizedReply();
     void endlessReplyWithoutLengthIsCut();
@@ -378,6 +382,68 @@ void tst_NetworkHandler::untrustedCertificateFails()
     QCOMPARE(answer.errorCode, int(ZazavizSslHandshakeFailed));
     QCOMPARE(recorder.answers.size(), 1);
     QCOMPARE(stranger->requestCount(), 0); // nothing was sent over the unverified channel
+}
+
+namespace {
+QString hostAndPort(const QString &url)
+{
+    const QUrl parsed(url);
+    return QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port(443));
+}
+
+QNetworkProxy httpProxy(const ConnectProxy &proxy)
+{
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port());
+}
+} // namespace
+
+void tst_NetworkHandler::clientsProxyCarriesItsRequests()
+{
+    const std::unique_ptr<ConnectProxy> proxy = ConnectProxy::start();
+    QVERIFY(proxy);
+    NetworkHandler handler;
+    handler.setClientProxy(ConsumerKey, httpProxy(*proxy));
+    QCOMPARE(ask(handler, emulator->baseUrl()).errorCode, 0);
+    QCOMPARE(proxy->targets(), QStringList{hostAndPort(emulator->baseUrl())});
+    QCOMPARE(emulator->requestCount(), 1);
+
+    // Back to the system's settings (none here): the next request goes direct.
+    QObject::disconnect(&handler, nullptr, &recorder, nullptr);
+    recorder.answers.clear();
+    handler.setClientProxy(ConsumerKey, QNetworkProxy(QNetworkProxy::DefaultProxy));
+    QCOMPARE(ask(handler, emulator->baseUrl()).errorCode, 0);
+    QCOMPARE(proxy->targets().size(), 1);
+    QCOMPARE(emulator->requestCount(), 2);
+}
+
+void tst_NetworkHandler::certificateIsVerifiedThroughTheProxy()
+{
+    // The proxy answers the tunnel with another server, whose certificate
+    // the trust store does not vouch for, as a TLS-terminating proxy would.
+    const std::unique_ptr<AccountServiceEmulator> stranger = AccountServiceEmulator::start();
+    QVERIFY(stranger);
+    const std::unique_ptr<ConnectProxy> proxy = ConnectProxy::start(hostAndPort(stranger->baseUrl()));
+    QVERIFY(proxy);
+    NetworkHandler handler;
+    handler.setClientProxy(ConsumerKey, httpProxy(*proxy));
+    const ResponseRecorder::Answer answer = ask(handler, emulator->baseUrl());
+    QCOMPARE(answer.errorCode, int(ZazavizSslHandshakeFailed));
+    QCOMPARE(proxy->targets(), QStringList{hostAndPort(emulator->baseUrl())});
+    QCOMPARE(stranger->requestCount(), 0);
+    QCOMPARE(emulator->requestCount(), 0);
+}
+
+void tst_NetworkHandler::systemProxySettingsApply()
+{
+    // A client without a proxy of its own follows https_proxy.
+    const std::unique_ptr<ConnectProxy> proxy = ConnectProxy::start();
+    QVERIFY(proxy);
+    qputenv("https_proxy", proxy->url().toLatin1());
+    NetworkHandler handler;
+    const int error = ask(handler, emulator->baseUrl()).errorCode;
+    qunsetenv("https_proxy");
+    QCOMPARE(error, 0);
+    QCOMPARE(proxy->targets(), QStringList{hostAndPort(emulator->baseUrl())});
 }
 
 void tst_NetworkHandler::oversizedReply_data()
