@@ -4,6 +4,7 @@
 // the secrets used.
 
 #include "plugin/kestauthplugin.h"
+#include "connectproxy.h"
 #include "transporttestmain.h"
 
 #include <SignOn/Error>
@@ -61,6 +62,9 @@ private slots:
     void queriesAndSignatureAfterSignIn();
     void automaticSignInStoresNothing();
     void serviceRefusalReachesClient();
+    void malformedNetworkProxyIsRefused_data();
+    void malformedNetworkProxyIsRefused();
+    void signInThroughNetworkProxy();
     void noSecretInAnyLogLine();
 
 private:
@@ -192,6 +196,52 @@ void tst_SignInFlow::serviceRefusalReachesClient()
     QCOMPARE(back.order, QStringList{QStringLiteral("result")});
     rememberTokens();
     QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+}
+
+void tst_SignInFlow::malformedNetworkProxyIsRefused_data()
+{
+    QTest::addColumn<QVariant>("proxy");
+    QTest::newRow("not a URL") << QVariant(QStringLiteral("proxy.example.com port 3128"));
+    QTest::newRow("no host") << QVariant(QStringLiteral("http://:3128"));
+    QTest::newRow("unknown scheme") << QVariant(QStringLiteral("ftp://127.0.0.1:3128"));
+    QTest::newRow("https proxy") << QVariant(QStringLiteral("https://127.0.0.1:3128"));
+    QTest::newRow("with a path") << QVariant(QStringLiteral("http://127.0.0.1:3128/pac"));
+    QTest::newRow("port out of range") << QVariant(QStringLiteral("http://127.0.0.1:70000"));
+    QTest::newRow("not text") << QVariant(3128);
+}
+
+void tst_SignInFlow::malformedNetworkProxyIsRefused()
+{
+    // Refused before anything is sent, rather than going out directly.
+    QFETCH(QVariant, proxy);
+    QVariantMap request = signInRequest(true);
+    request.insert(QStringLiteral("NetworkProxy"), proxy);
+    const int before = control(QStringLiteral("counters")).object().value(QStringLiteral("total")).toInt(-1);
+    const Outcome refused = run(QStringLiteral("signIn"), request);
+    QCOMPARE(refused.order, QStringList{QStringLiteral("error")});
+    QCOMPARE(refused.error, 1001);
+    QCOMPARE(control(QStringLiteral("counters")).object().value(QStringLiteral("total")).toInt(-2), before);
+}
+
+void tst_SignInFlow::signInThroughNetworkProxy()
+{
+    const std::unique_ptr<ConnectProxy> proxy = ConnectProxy::start();
+    QVERIFY(proxy);
+    const QString proxyPassword = QStringLiteral("proxy-pass-51c2");
+    tokenSecrets << proxyPassword; // never in a log line either
+    QVariantMap request = signInRequest(true);
+    request.insert(QStringLiteral("NetworkProxy"),
+                   QStringLiteral("http://user:%1@127.0.0.1:%2").arg(proxyPassword).arg(proxy->port()));
+    const Outcome signedIn = run(QStringLiteral("signIn"), request);
+    QCOMPARE(signedIn.order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
+    QCOMPARE(proxy->targets(), QStringList{QStringLiteral("localhost:47443")});
+    rememberTokens();
+
+    // Later requests of the client keep to its proxy ("close" deletes the
+    // token); a kept-alive tunnel may carry them without a new CONNECT.
+    QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+    const QStringList targets = proxy->targets();
+    QVERIFY2(targets.count(QStringLiteral("localhost:47443")) == targets.size(), qPrintable(targets.join(QLatin1Char(' '))));
 }
 
 void tst_SignInFlow::noSecretInAnyLogLine()
