@@ -27,6 +27,8 @@ CLIENT = None
 DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
 APPS = {"demo-app": "demo-secret", "mail-app": "mail-secret", "photos-app": "photos-secret",
         "odd-app": "s&cret=with/reserved chars~\u00fc"}
+CONNECT_PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common", "connect-proxy.py")
+PROXY_PASSWORD = "proxy-pass-9e41"
 
 
 # Every token secret the emulator handed out while the scenario ran: none of
@@ -274,10 +276,33 @@ class Scenario(unittest.TestCase):
         self.assertEqual(answer.error, 504, answer)
         control("clock", {"offset": 0})
 
+    def test_10c_network_proxy(self):
+        log = os.path.join(os.environ["KEST_ACCOUNT_SERVICE_DIR"], "proxy-targets.log")
+        proxy = subprocess.Popen([sys.executable, CONNECT_PROXY, "--log", log], stdout=subprocess.PIPE, text=True)
+        try:
+            url = f"http://user:{PROXY_PASSWORD}@127.0.0.1:{int(proxy.stdout.readline())}"
+            self.expect_result("initialise", app="photos-app", ServerUrlValue=LOCAL_EMULATOR)
+            before = control("counters")["total"]
+            self.expect_error(1001, "signIn", app="photos-app", NetworkProxy="ftp://127.0.0.1:3128", **DEMO)
+            self.assertEqual(control("counters")["total"], before)  # refused, not sent directly
+
+            answer = self.sign_in("photos-app", manual=True, NetworkProxy=url)
+            self.assertEqual(answer.status, 0, answer)
+            with open(log, encoding="ascii") as targets:
+                self.assertEqual(targets.read().split(), ["localhost:47443"])
+            emulator_token(None)
+            # Later requests of the client keep to its proxy: "close" deletes the token.
+            deletions = counter("deleteToken")
+            self.expect_result("close", app="photos-app")
+            self.wait_for(lambda: counter("deleteToken") == deletions + 1)
+        finally:
+            proxy.kill()
+            proxy.wait()
+
     def test_13_no_secret_in_the_log(self):
         with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
             text = log.read()
-        secrets = [DEMO["Secret"], "pending-password", "not-the-password", *APPS.values()]
+        secrets = [DEMO["Secret"], "pending-password", "not-the-password", PROXY_PASSWORD, *APPS.values()]
         emulator_token(None)
         secrets += sorted(SEEN_TOKEN_SECRETS)
         self.assertGreater(len(SEEN_TOKEN_SECRETS), 3)
