@@ -82,28 +82,35 @@ void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QStrin
         emitError(KestZuADefs::OperationFailed);
         return;
     }
-    if (const int error = applyNetworkProxy(inData))
+    const QString key = inData.getProperty(kConsumerKey).toString();
+    const bool registered = dataProcessor->isValidClientKey(key);
+    if (!registered) // a former holder's proxy must not route a new client of the same key
+        dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
+    if (const int error = applyNetworkProxy(inData, registered))
         return emitError(error);
     (this->*handler)(inData);
+    if (!dataProcessor->isValidClientKey(key)) // not registered after all, or forgotten by "close"
+        dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
 }
 
-int KestAuthPlugin::applyNetworkProxy(const SignOn::SessionData &inData)
+int KestAuthPlugin::applyNetworkProxy(const SignOn::SessionData &inData, bool registered)
 {
     const QVariant value = inData.getProperty(kNetworkProxy);
     if (!value.isValid())
         return 0;
-    const QString key = inData.getProperty(kConsumerKey).toString();
-    if (value.userType() == QMetaType::QString && value.toString().trimmed().isEmpty()) {
-        dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
-        return 0;
-    }
-    QNetworkProxy proxy;
-    if (value.userType() != QMetaType::QString || !ZuaRestHandler::parseProxyUrl(value.toString(), &proxy)) {
+    QNetworkProxy proxy(QNetworkProxy::DefaultProxy);
+    const bool useSystemSettings = value.userType() == QMetaType::QString && value.toString().trimmed().isEmpty();
+    if (!useSystemSettings
+        && (value.userType() != QMetaType::QString || !ZuaRestHandler::parseProxyUrl(value.toString(), &proxy))) {
         // Not the value: it may carry the proxy's password.
         qCWarning(lcPlugin) << "NetworkProxy is not a proxy URL; request refused";
         return KestZuADefs::MissingInputData;
     }
-    dataProcessor->setClientProxy(key, proxy);
+    // Only the client that owns a registered key may change where its
+    // requests go; a caller without its secret is refused by the handler.
+    const QString key = inData.getProperty(kConsumerKey).toString();
+    if (!registered || dataProcessor->isTrustedClient(key, inData.getProperty(QStringLiteral("ConsumerSecret")).toString()))
+        dataProcessor->setClientProxy(key, proxy);
     return 0;
 }
 

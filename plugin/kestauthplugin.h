@@ -45,7 +45,7 @@ public Q_SLOTS:
     void execProcess(const SignOn::SessionData &inData, const QString &mechanism);
     // "NetworkProxy" of a request, when given, becomes its client's proxy
     // (an empty one: the system's settings again). 0, or the error to answer.
-    int applyNetworkProxy(const SignOn::SessionData &inData);
+    int applyNetworkProxy(const SignOn::SessionData &inData, bool registered);
 
     // Completion slots of the session core.
     void onSignInFinished(const QString &consumerKey, int errorCode);

@@ -65,6 +65,7 @@ private slots:
     void malformedNetworkProxyIsRefused_data();
     void malformedNetworkProxyIsRefused();
     void signInThroughNetworkProxy();
+    void onlyTheOwningClientSetsItsProxy();
     void noSecretInAnyLogLine();
 
 private:
@@ -242,6 +243,31 @@ void tst_SignInFlow::signInThroughNetworkProxy()
     QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
     const QStringList targets = proxy->targets();
     QVERIFY2(targets.count(QStringLiteral("localhost:47443")) == targets.size(), qPrintable(targets.join(QLatin1Char(' '))));
+}
+
+void tst_SignInFlow::onlyTheOwningClientSetsItsProxy()
+{
+    const std::unique_ptr<ConnectProxy> proxy = ConnectProxy::start();
+    QVERIFY(proxy);
+    const QString proxyUrl = QStringLiteral("http://127.0.0.1:%1").arg(proxy->port());
+    QCOMPARE(run(QStringLiteral("signIn"), signInRequest(true)).order,
+             (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
+
+    // A caller that knows the key but not the secret cannot reroute the client.
+    QVariantMap hostile = signInRequest(true);
+    hostile.insert(QStringLiteral("ConsumerSecret"), QStringLiteral("not-the-secret"));
+    hostile.insert(QStringLiteral("NetworkProxy"), proxyUrl);
+    QCOMPARE(run(QStringLiteral("signIn"), hostile).error, 603);
+    rememberTokens();
+    QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+
+    // Nor plant a proxy for a key no client holds, for whoever registers it next.
+    const QVariantMap planted{{QStringLiteral("NetworkProxy"), proxyUrl}};
+    QCOMPARE(run(QStringLiteral("token"), planted).error, 602);
+    QCOMPARE(run(QStringLiteral("signIn"), signInRequest(true)).order,
+             (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
+    rememberTokens();
+    QCOMPARE(proxy->targets(), QStringList{});
 }
 
 void tst_SignInFlow::noSecretInAnyLogLine()
