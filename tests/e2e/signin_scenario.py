@@ -289,7 +289,9 @@ class Scenario(unittest.TestCase):
             answer = self.sign_in("photos-app", manual=True, NetworkProxy=url)
             self.assertEqual(answer.status, 0, answer)
             with open(log, encoding="ascii") as targets:
-                self.assertEqual(targets.read().split(), ["localhost:47443"])
+                # The development build's test entry, or the package build's.
+                self.assertIn(targets.read().split(),
+                              (["localhost:47443"], ["test-d.account.kest.example:443"]))
             emulator_token(None)
             # Later requests of the client keep to its proxy: "close" deletes the token.
             deletions = counter("deleteToken")
