@@ -19,7 +19,6 @@
 namespace KestZuASignOn {
 
 namespace {
-const QString kDefaultService = QStringLiteral("kest");
 const QString kDefaultLanguage = QStringLiteral("en");
 // Two blanks after "Waiting": the status text clients have always received.
 const QString kWaiting = QStringLiteral("Waiting  response from SSO Server");
@@ -215,20 +214,11 @@ void KestAuthPlugin::processUpdateDeviceInfoRequest(const SignOn::SessionData &i
 void KestAuthPlugin::processRegisterAccountRequest(const SignOn::SessionData &inData)
 {
     const auto request = inData.data<KestAuthSessionPrivateData>();
+    // A registration replaces the signed-in user of every client: only the
+    // client that owns the key may do it.
+    if (const int error = registerOrCheckOwner(request))
+        return emitError(error);
     const QString key = request.ConsumerKey();
-    if (key.isEmpty())
-        return emitError(KestZuADefs::MissingConsumerKey);
-    if (!dataProcessor->isValidClientKey(key)) {
-        if (request.ConsumerSecret().isEmpty())
-            return emitError(KestZuADefs::MissingInputData);
-        const QString service = orDefault(request.KestService(), kDefaultService);
-        if (dataProcessor->registerNewClient(key, request.ConsumerSecret(), service, request.ServerUrlValue()) != 0)
-            return emitError(KestZuADefs::OperationFailed);
-    } else if (!dataProcessor->isTrustedClient(key, request.ConsumerSecret())) {
-        // A registration replaces the signed-in user of every client: only the
-        // client that owns the key may do it.
-        return emitError(KestZuADefs::UntrustedClient);
-    }
 
     // The record arrives as bytes from the client: a record that does not
     // read completely is refused, not half used.

@@ -98,6 +98,8 @@ private:
     void processSignOutRequest(const SignOn::SessionData &inData);
     // Registers the client unless it is known; 0 or an error code.
     int registerClient(const KestAuthSessionData &request);
+    // Registers an unknown client, or checks the caller owns a known key.
+    int registerOrCheckOwner(const KestAuthSessionData &request);
     // Clears the client's token and sends the sign-in; 0 or an error code.
     int startSignIn(const SignOn::SessionData &inData, const QString &userName, const QString &secret);
 

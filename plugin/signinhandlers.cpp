@@ -31,6 +31,18 @@ int KestAuthPlugin::registerClient(const KestAuthSessionData &request)
     return 0;
 }
 
+int KestAuthPlugin::registerOrCheckOwner(const KestAuthSessionData &request)
+{
+    const QString key = request.ConsumerKey();
+    if (key.isEmpty())
+        return KestZuADefs::MissingConsumerKey;
+    if (!dataProcessor->isValidClientKey(key))
+        return request.ConsumerSecret().isEmpty() ? int(KestZuADefs::MissingInputData) : registerClient(request);
+    if (!dataProcessor->isTrustedClient(key, request.ConsumerSecret()))
+        return KestZuADefs::UntrustedClient;
+    return 0;
+}
+
 void KestAuthPlugin::processInitializeRequest(const SignOn::SessionData &inData)
 {
     const auto request = inData.data<KestAuthSessionData>();
@@ -48,19 +60,10 @@ void KestAuthPlugin::processInitializeRequest(const SignOn::SessionData &inData)
 void KestAuthPlugin::processSignInRequest(const SignOn::SessionData &inData)
 {
     const auto request = inData.data<KestAuthSessionData>();
-    const QString key = request.ConsumerKey();
-    if (key.isEmpty())
-        return emitError(KestZuADefs::MissingConsumerKey);
-    if (!dataProcessor->isValidClientKey(key)) {
-        if (request.ConsumerSecret().isEmpty())
-            return emitError(KestZuADefs::MissingInputData);
-        if (const int error = registerClient(request))
-            return emitError(error);
-    } else if (!dataProcessor->isTrustedClient(key, request.ConsumerSecret())) {
-        // A new sign-in drops the client's token: only the client itself,
-        // which knows its secret, may do that.
-        return emitError(KestZuADefs::UntrustedClient);
-    }
+    // A new sign-in drops the client's token: only the client itself, which
+    // knows its secret, may do that.
+    if (const int error = registerOrCheckOwner(request))
+        return emitError(error);
     if (inData.UserName().isEmpty())
         return emitError(KestZuADefs::MissingInputData);
 
