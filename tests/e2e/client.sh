@@ -37,8 +37,8 @@ check "bad typed value" 2 'not a valid int' "$client" process signIn ConsumerKey
 check "unknown type" 2 'unknown type' "$client" process signIn Key:float=1
 check "bad Base64" 2 'not a valid bytes' "$client" process signIn Blob:bytes=@@@
 
-# The shipped daemon configuration keeps one plugin process for the stored
-# identity, shared by every client process that used it above.
+# One plugin process for the stored identity, shared by every client process
+# that used it above (all well within the daemon's idle time-out).
 pids="$(grep -o '^[^ ]* \[[0-9]*\] critical kestauth.plugin: Unexpected error from signon UI' "$KESTAUTH_LOG_FILE" \
         | grep -o '\[[0-9]*\]' | sort -u)"
 check "one plugin process for the stored identity" 0 "" test -n "$pids" -a "$(echo "$pids" | wc -l)" -eq 1
