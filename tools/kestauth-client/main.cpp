@@ -1,6 +1,7 @@
 // kestauth-client: talks to the "kestauth" plugin through the SSO daemon, as
 // a client application would. See --help.
 
+#include "accountauth.h"
 #include "commandhelp.h"
 #include "registrationrecord.h"
 #include "typedvalue.h"
@@ -95,6 +96,8 @@ int main(int argc, char **argv)
         "  mechanisms                      list the plugin's advertised mechanisms\n"
         "  create-identity                 store an identity for the kestauth method; prints its id\n"
         "  process MECHANISM [ARG...]      send a request and print the result as JSON\n\n"
+        "process --account ID sends it with the stored identity and the auth data of an\n"
+        "account of the accounts database (libaccounts); MECHANISM may then be left out.\n"
         "Request arguments are key=value (a string) or key:TYPE=value with TYPE one of\n"
         "string, int, int64, bool (true/false), bytes (Base64). A result prints as one\n"
         "JSON object; an error prints {\"error\":{\"code\":N,...}} and exits with status 1.\n"
@@ -103,6 +106,12 @@ int main(int argc, char **argv)
     const QCommandLineOption helpOption = parser.addHelpOption();
     QCommandLineOption identityOption(QStringLiteral("identity"),
         QStringLiteral("Use the stored identity ID (0: a session of its own, not shared)."), QStringLiteral("ID"), QStringLiteral("0"));
+    QCommandLineOption accountOption(QStringLiteral("account"),
+        QStringLiteral("process: use account ID of the accounts database: its stored identity, method, "
+                       "mechanism and auth data (arguments given here win)."), QStringLiteral("ID"));
+    QCommandLineOption serviceOption(QStringLiteral("service"),
+        QStringLiteral("process --account: the account's service whose auth data to use (default: its only one)."),
+        QStringLiteral("NAME"));
     QCommandLineOption userNameOption(QStringLiteral("user-name"),
         QStringLiteral("create-identity: the account's login name."), QStringLiteral("NAME"));
     QCommandLineOption allowOption(QStringLiteral("allow"),
@@ -117,8 +126,8 @@ int main(int argc, char **argv)
     QCommandLineOption registrationOption(QStringLiteral("registration"),
         QStringLiteral("process: add \"RegistrationData\", the registration record built from FIELDS "
                        "(user=...,email=...,password=...,captcha=...; see process --help)."), QStringLiteral("FIELDS"));
-    parser.addOptions({identityOption, userNameOption, allowOption, methodOption, repeatOption, timeoutOption,
-                       registrationOption});
+    parser.addOptions({identityOption, accountOption, serviceOption, userNameOption, allowOption, methodOption,
+                       repeatOption, timeoutOption, registrationOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("methods, mechanisms, create-identity or process"));
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText());
@@ -134,7 +143,7 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return fail(QStringLiteral("no command given (see --help)"));
     const QString command = args.first();
-    const QString kMethod = parser.value(methodOption);
+    QString method = parser.value(methodOption);
 
     bool ok = false;
     const int timeout = parser.value(timeoutOption).toInt(&ok);
@@ -166,7 +175,7 @@ int main(int argc, char **argv)
                              printJson({{QStringLiteral("mechanisms"), toJsonArray(mechanisms)}});
                              QCoreApplication::exit(Success);
                          });
-        service.queryMechanisms(kMethod);
+        service.queryMechanisms(method);
         return app.exec();
     }
 
@@ -175,7 +184,7 @@ int main(int argc, char **argv)
         info.setCaption(QStringLiteral("kestauth account"));
         info.setUserName(parser.value(userNameOption));
         // An empty list allows every mechanism, the private ones included.
-        info.setMethod(kMethod, parser.values(allowOption));
+        info.setMethod(method, parser.values(allowOption));
         // Every client application of the account shares this identity, and
         // with it one plugin process.
         info.setAccessControlList(QStringList{QStringLiteral("*")});
@@ -193,10 +202,41 @@ int main(int argc, char **argv)
     }
 
     if (command == QLatin1String("process")) {
-        if (args.size() < 2)
+        // With --account the mechanism may be left to the account; a mechanism
+        // name never holds "=", a request argument always does.
+        const bool mechanismGiven = args.size() >= 2 && !args.at(1).contains(QLatin1Char('='));
+        const bool useAccount = parser.isSet(accountOption);
+        if (!mechanismGiven && !useAccount)
             return fail(QStringLiteral("process needs a mechanism"));
+        if (parser.isSet(serviceOption) && !useAccount)
+            return fail(QStringLiteral("--service needs --account"));
         QVariantMap request;
-        for (const QString &argument : args.mid(2)) {
+        QString mechanism = mechanismGiven ? args.at(1) : QString();
+        quint32 identityId = 0;
+        if (useAccount) {
+            if (parser.isSet(identityOption))
+                return fail(QStringLiteral("--account and --identity exclude each other"));
+            const quint32 accountId = parser.value(accountOption).toUInt(&ok);
+            if (!ok || accountId == 0)
+                return fail(QStringLiteral("--account needs a positive number"));
+            AccountAuth auth;
+            QString error;
+            if (!readAccountAuth(accountId, parser.value(serviceOption), auth, error))
+                return fail(error);
+            identityId = auth.credentialsId;
+            request = auth.parameters;
+            if (!parser.isSet(methodOption) && !auth.method.isEmpty())
+                method = auth.method;
+            if (mechanism.isEmpty())
+                mechanism = auth.mechanism;
+            if (mechanism.isEmpty())
+                return fail(QStringLiteral("account %1 names no mechanism: give one").arg(accountId));
+        } else {
+            identityId = parser.value(identityOption).toUInt(&ok);
+            if (!ok)
+                return fail(QStringLiteral("--identity needs a number"));
+        }
+        for (const QString &argument : args.mid(mechanismGiven ? 2 : 1)) {
             TypedArgument typed;
             QString error;
             if (!parseTypedArgument(argument, typed, error))
@@ -210,21 +250,17 @@ int main(int argc, char **argv)
                 return fail(error);
             request.insert(QStringLiteral("RegistrationData"), record);
         }
-        const quint32 identityId = parser.value(identityOption).toUInt(&ok);
-        if (!ok)
-            return fail(QStringLiteral("--identity needs a number"));
         std::unique_ptr<SignOn::Identity> identity(identityId
                                                        ? SignOn::Identity::existingIdentity(identityId)
                                                        : SignOn::Identity::newIdentity(SignOn::IdentityInfo()));
         if (!identity)
             return fail(QStringLiteral("cannot reach identity %1").arg(identityId));
-        SignOn::AuthSessionP session = identity->createSession(kMethod);
+        SignOn::AuthSessionP session = identity->createSession(method);
         if (!session)
-            return fail(QStringLiteral("cannot create a session for method %1").arg(kMethod));
+            return fail(QStringLiteral("cannot create a session for method %1").arg(method));
         const int repeat = parser.value(repeatOption).toInt(&ok);
         if (!ok || repeat < 1)
             return fail(QStringLiteral("--repeat needs a positive number"));
-        const QString mechanism = args.at(1);
         QVector<double> roundTrips;
         QElapsedTimer clock;
         auto send = [&] {
