@@ -6,7 +6,10 @@ of this source tree (data/accounts), its account linked to a stored identity
 of the real signond; kestauth-client --account then reads the identity and
 the auth data with libaccounts-qt5 and signs in at the emulator.
 
-    accounts_db_scenario.py PATH/TO/kestauth-client
+    accounts_db_scenario.py PATH/TO/kestauth-client [--installed]
+
+With --installed the provider and service files are those that the
+signon-plugin-kestauth package installed, not the source tree's.
 """
 
 import json
@@ -20,7 +23,9 @@ import unittest
 from scenariotools import LOCAL_EMULATOR, control
 
 CLIENT = None
-DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "accounts")
+SOURCE_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "accounts")
+FILES = {name: os.path.abspath(os.path.join(SOURCE_DATA, name)) for name in ("kest.provider", "kest-signin.service")}
+INSTALLED = False
 DTDS = "/usr/share/xml/accounts/schema/dtd"
 APP = ["ConsumerKey=demo-app", "ConsumerSecret=demo-secret"]
 DEMO_USER, DEMO_PASSWORD = "demo@example.com", "demo-password"
@@ -37,8 +42,8 @@ OTHER_PROVIDER = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-def ag_tool(*arguments):
-    completed = subprocess.run(["ag-tool", *arguments], capture_output=True, text=True, timeout=60)
+def ag_tool(*arguments, env=None):
+    completed = subprocess.run(["ag-tool", *arguments], capture_output=True, text=True, timeout=60, env=env)
     if completed.returncode != 0 or "Unable to process" in completed.stdout:
         raise AssertionError(f"ag-tool {' '.join(arguments)}: {completed.stdout}{completed.stderr}")
     return completed.stdout
@@ -70,8 +75,8 @@ class AccountsDatabase(unittest.TestCase):
         cls.dir = tempfile.TemporaryDirectory(prefix="kest-accounts-")
         files = os.path.join(cls.dir.name, "files")
         os.mkdir(files)
-        for name in ("kest.provider", "kest-signin.service"):
-            os.symlink(os.path.abspath(os.path.join(DATA, name)), os.path.join(files, name))
+        for name, path in FILES.items():
+            os.symlink(path, os.path.join(files, name))
         with open(os.path.join(files, "other.provider"), "w", encoding="utf-8") as other:
             other.write(OTHER_PROVIDER)
         # libaccounts-glib: the database lives in $ACCOUNTS, the files come
@@ -108,8 +113,8 @@ class AccountsDatabase(unittest.TestCase):
     def test_01_files_follow_the_frameworks_format(self):
         for name, dtd in (("kest.provider", "accounts-provider.dtd"), ("kest-signin.service", "accounts-service.dtd")):
             with self.subTest(name):
-                checked = subprocess.run(["xmllint", "--noout", "--dtdvalid", os.path.join(DTDS, dtd),
-                                          os.path.join(DATA, name)], capture_output=True, text=True)
+                checked = subprocess.run(["xmllint", "--noout", "--dtdvalid", os.path.join(DTDS, dtd), FILES[name]],
+                                         capture_output=True, text=True)
                 self.assertEqual(checked.returncode, 0, checked.stderr)
         # What libaccounts itself makes of them, as a client reads them.
         settings = ag_tool("list-settings", str(self.account))
@@ -117,6 +122,11 @@ class AccountsDatabase(unittest.TestCase):
                      "auth/kestauth/signIn/ServerUrlValue = %d" % LOCAL_EMULATOR,
                      "auth/kestauth/signIn/KestService = kest"):
             self.assertIn(line, settings)
+        if INSTALLED:
+            # libaccounts finds the package's files in its own directories.
+            system = {k: v for k, v in os.environ.items() if not k.startswith("AG_")}
+            self.assertRegex(ag_tool("list-providers", env=system), r"(?m)^kest$")
+            self.assertRegex(ag_tool("list-services", env=system), r"(?m)^kest-signin\s+kest-signin$")
 
     def test_02_sign_in_through_the_account(self):
         # No mechanism, server or identity on the command line: the account
@@ -164,6 +174,16 @@ class AccountsDatabase(unittest.TestCase):
                 self.assertEqual(completed.stdout, "")
 
 
+def installed_files():
+    listed = subprocess.run(["dpkg-query", "-L", "signon-plugin-kestauth"], capture_output=True, text=True,
+                            check=True).stdout.split()
+    return {name: next(path for path in listed if path.endswith("/" + name)) for name in FILES}
+
+
 if __name__ == "__main__":
     CLIENT = sys.argv.pop(1)
+    if sys.argv[1:2] == ["--installed"]:
+        sys.argv.pop(1)
+        FILES, INSTALLED = installed_files(), True
+    print("provider and service files:", *FILES.values())
     unittest.main(verbosity=2)
