@@ -51,6 +51,8 @@ public:
     // Every later request of the client, its token refreshes included, goes
     // through this proxy; QNetworkProxy::DefaultProxy means the system's.
     void setClientProxy(const QString &key, const QNetworkProxy &proxy) { requestHandler.setClientProxy(key, proxy); }
+    // How long every later request waits for the service's reply.
+    void setReplyTimeout(int milliseconds) { requestHandler.setReplyTimeout(milliseconds); }
 
     // Per-client queries: 0 and the out value, or -1 for an unknown client.
     int token(const QString &key, QString &token) const;

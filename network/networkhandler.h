@@ -61,7 +61,8 @@ public:
     // key; QNetworkProxy::DefaultProxy returns it to the system's settings.
     void setClientProxy(const QString &consumerKey, const QNetworkProxy &proxy);
 
-    // For tests only: the watchdog interval of requests sent from now on.
+    // The watchdog interval of requests sent from now on; the product keeps
+    // the 60-second default, tests shorten it (KESTAUTH_REPLY_TIMEOUT_MS).
     void setReplyTimeout(int milliseconds) { mReplyTimeoutMs = milliseconds; }
 
 signals:

@@ -16,7 +16,19 @@ namespace KestZuASignOn {
 namespace {
 const QString kConsumerKey = QStringLiteral("ConsumerKey");
 const QString kNetworkProxy = QStringLiteral("NetworkProxy");
+
+// Read once, from the environment the daemon starts the plugin process with:
+// tests shorten the 60-second wait for the service's reply.
+void applyReplyTimeoutSetting(KestAuthDataProcessor *dataProcessor)
+{
+    bool ok = false;
+    const int milliseconds = qEnvironmentVariableIntValue("KESTAUTH_REPLY_TIMEOUT_MS", &ok);
+    if (!ok || milliseconds <= 0)
+        return;
+    dataProcessor->setReplyTimeout(milliseconds);
+    qCInfo(lcPlugin) << "Reply time-out set to" << milliseconds << "ms by KESTAUTH_REPLY_TIMEOUT_MS";
 }
+} // namespace
 
 KestAuthPlugin::KestAuthPlugin(QObject *parent)
     : AuthPluginInterface(parent)
@@ -35,6 +47,7 @@ KestAuthPlugin::KestAuthPlugin(QObject *parent)
     privateMechanismList = privateMechanisms();
 
     dataProcessor = new KestAuthDataProcessor(this);
+    applyReplyTimeoutSetting(dataProcessor);
     connect(dataProcessor, &KestAuthDataProcessor::signInFinished, this, &KestAuthPlugin::onSignInFinished);
     connectAccountCompletions();
     connectTermsSlots();

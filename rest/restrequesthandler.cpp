@@ -34,6 +34,11 @@ void RESTRequestHandler::setClientProxy(const QString &consumerKey, const QNetwo
     mNetworkHandler->setClientProxy(consumerKey, proxy);
 }
 
+void RESTRequestHandler::setReplyTimeout(int milliseconds)
+{
+    mNetworkHandler->setReplyTimeout(milliseconds);
+}
+
 int RESTRequestHandler::send(OAuthRequest &request)
 {
     if (RestUrlHelper::hasDotSegment(request.getRestURL())) {

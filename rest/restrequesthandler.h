@@ -127,6 +127,8 @@ public:
 
     // The proxy for every later request of this client (the transport's).
     void setClientProxy(const QString &consumerKey, const QNetworkProxy &proxy);
+    // The transport's reply time-out for requests sent from now on.
+    void setReplyTimeout(int milliseconds);
 
     // Sends the request again exactly as it stands (same id, URL, body and
     // headers); it stays the caller's.

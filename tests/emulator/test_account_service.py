@@ -10,6 +10,7 @@ import hmac
 import http.client
 import os
 import shutil
+import ssl
 import subprocess
 import time
 import unittest
@@ -504,6 +505,55 @@ class Faults(EmulatorTest):
         log = emulator.control("GET", "log")
         self.assertEqual([(e["operation"], e["type"], e["status"]) for e in log],
                          [("signIn", 1, 200), ("refreshToken", 2, 200), ("securityQuestionList", 6, 401)])
+
+
+class TransportSwitches(EmulatorTest):
+    def tearDown(self):
+        emulator.control("POST", "transport", {"certificate": "valid", "listening": True})
+        super().tearDown()
+
+    def test_certificates_switched_at_run_time(self):
+        cases = [("wrongHost", "Hostname mismatch"), ("expired", "certificate has expired")]
+        # Not even the common name may say localhost: Qt 5 accepts a matching one.
+        wrong = ssl._ssl._test_decode_cert(os.path.join(emulator.dir, "server-wrong-host.pem"))
+        self.assertNotIn("localhost", repr((wrong["subject"], wrong["subjectAltName"])))
+        for name, reason in cases:
+            with self.subTest(name):
+                self.assertEqual(self.call("securityquestions", "GET")[0], 200)
+                kept = self.conn.sock
+                view = emulator.control("POST", "transport", {"certificate": name})
+                self.assertEqual(view["certificate"], name)
+                # The connection kept alive from before is ended too.
+                with self.assertRaises((http.client.HTTPException, ConnectionError, ssl.SSLError)):
+                    self.call("securityquestions", "GET")
+                self.assertIsNot(self.conn.sock, kept)
+                self.conn.close()
+                with self.assertRaises(ssl.SSLCertVerificationError) as refused:
+                    self.call("securityquestions", "GET")
+                self.assertIn(reason, str(refused.exception))
+                self.conn.close()
+                emulator.control("POST", "transport", {"certificate": "valid"})
+                self.assertEqual(self.call("securityquestions", "GET")[0], 200, "back to the good one")
+
+    def test_service_down_refuses_connections_then_listens_on_the_same_port(self):
+        self.assertEqual(self.call("securityquestions", "GET")[0], 200)
+        self.assertFalse(emulator.control("POST", "transport", {"listening": False})["listening"])
+        with self.assertRaises((http.client.HTTPException, ConnectionError, ssl.SSLError)):
+            self.call("securityquestions", "GET")       # the kept-alive connection ended
+        self.conn.close()
+        with self.assertRaises(ConnectionRefusedError):
+            self.call("securityquestions", "GET")
+        self.conn.close()
+        emulator.control("POST", "reset")              # reset listens again
+        self.assertEqual(emulator.control("GET", "transport"),
+                         {"certificate": "valid", "listening": True,
+                          "certificates": ["expired", "valid", "wrongHost"]})
+        self.assertEqual(self.call("securityquestions", "GET")[0], 200)
+
+    def test_bad_switches_are_refused(self):
+        for body in ({"certificate": "selfSigned"}, {"listening": "no"}, {"port": 1}):
+            with self.subTest(body), self.assertRaises(AssertionError):
+                emulator.control("POST", "transport", body)
 
 
 class Connection(EmulatorTest):

@@ -12,6 +12,7 @@ from .faults import RuleError
 from .httpio import Response
 from .ops_public import CAPTCHA_LIFETIME
 from .store import new_account
+from .transport import TransportError
 
 PREFIX = "/_control/"
 
@@ -23,9 +24,10 @@ class ControlError(Exception):
 
 
 class Control:
-    def __init__(self, service, seed_loader):
+    def __init__(self, service, seed_loader, transport=None):
         self.service = service
         self.seed_loader = seed_loader      # returns the seed dict (re-read on reset)
+        self.transport = transport          # the HTTPS port's switches (transport.Transport)
 
     @property
     def store(self):
@@ -44,6 +46,8 @@ class Control:
             response = _json(200, result)
         except ControlError as e:
             response = _json(e.status, {"error": str(e)})
+        except TransportError as e:
+            response = _json(400, {"error": str(e)})
         except (RuleError, KeyError, TypeError, ValueError) as e:
             response = _json(400, {"error": "%s: %s" % (type(e).__name__, e)})
         response.headers.append(("Date", http_date(time.time())))
@@ -63,6 +67,8 @@ class Control:
             s.counters.reset()
             s.oauth.nonces.clear()
             s.clock.offset = 0
+            if self.transport:
+                self.transport.reset()
             return {"ok": True}
         if name == "counters":
             if method == "DELETE" or parts[1:] == ["reset"]:
@@ -105,6 +111,8 @@ class Control:
                 self.store.captchas[captcha_id] = {"text": text, "expires": time.time() + CAPTCHA_LIFETIME}
             return {"captchaId": captcha_id, "text": text}
 
+        if name == "transport" and self.transport:
+            return self.transport.set(body) if write else self.transport.view()
         if name == "services":
             if write:
                 with self.store.lock:

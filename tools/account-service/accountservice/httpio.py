@@ -179,18 +179,22 @@ def _abort(sock, rfile, how):
         pass
 
 
-def serve_connection(raw, peer, handler, tls_context=None):
+def serve_connection(raw, peer, handler, tls_context=None, connections=None):
     """Answers requests on one connection until it closes.
 
     handler(request) returns a Response; handler.protocol_error(status, text)
-    answers a request that could not be read.
+    answers a request that could not be read. connections, if given, holds the
+    connection's socket while it is open (see Connections).
     """
     sock = raw
+    connections = connections or Connections()
+    connections.add(raw)
     try:
         raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if tls_context is not None:
             raw.settimeout(10.0)
             sock = tls_context.wrap_socket(raw, server_side=True)
+            connections.replace(raw, sock)   # wrapping took over the descriptor
         sock.settimeout(IDLE_TIMEOUT)
         rfile = sock.makefile("rb")
         while True:
@@ -221,20 +225,69 @@ def serve_connection(raw, peer, handler, tls_context=None):
         # Handshake failures (an untrusting client), resets and time-outs end the connection.
         log.debug("connection from %s ended: %s", peer, e)
     finally:
+        connections.discard(sock)
+        connections.discard(raw)
         try:
             sock.close()
         except OSError:
             pass
 
 
+class Connections:
+    """The open connections of a listener, so that a test can end them all:
+    a client that keeps connections alive would otherwise not meet a new
+    certificate, or a service that went down, on its next request."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._sockets = set()
+
+    def add(self, sock):
+        with self._lock:
+            self._sockets.add(sock)
+
+    def replace(self, old, new):
+        with self._lock:
+            self._sockets.discard(old)
+            self._sockets.add(new)
+
+    def discard(self, sock):
+        with self._lock:
+            self._sockets.discard(sock)
+
+    def end_all(self):
+        """Shuts every connection down; its serving thread then ends it. Returns how many."""
+        with self._lock:
+            sockets = list(self._sockets)
+        for sock in sockets:
+            try:
+                # The plain socket's shutdown: an SSLSocket's own would drop its
+                # TLS state under the thread that is reading from it.
+                socket.socket.shutdown(sock, socket.SHUT_RDWR)
+            except OSError:
+                pass
+        return len(sockets)
+
+
 class Listener:
-    """Accepts on one or more loopback addresses and serves each connection in its own thread."""
+    """Accepts on one or more loopback addresses and serves each connection in its own thread.
+
+    For tests it can change its TLS context and stop listening (connections
+    are then refused) and start again on the same port; both end the open
+    connections.
+    """
 
     def __init__(self, addresses, port, handler, tls_context=None):
         self.handler = handler
         self.tls_context = tls_context
+        self.addresses = list(addresses)
+        self.connections = Connections()
         self.sockets = []
-        for address in addresses:
+        self._lock = threading.Lock()
+        self.port = self._bind(port)
+
+    def _bind(self, port):
+        for address in self.addresses:
             family = socket.AF_INET6 if ":" in address else socket.AF_INET
             s = socket.socket(family, socket.SOCK_STREAM)
             s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -251,7 +304,7 @@ class Listener:
             s.listen(128)
             self.sockets.append(s)
             port = s.getsockname()[1]     # the other addresses take the same port
-        self.port = port
+        return port
 
     def start(self):
         for s in self.sockets:
@@ -264,12 +317,40 @@ class Listener:
             except OSError:
                 return
             threading.Thread(target=serve_connection,
-                             args=(raw, peer, self.handler, self.tls_context),
+                             args=(raw, peer, self.handler, self.tls_context, self.connections),
                              daemon=True).start()
 
-    def close(self):
+    @property
+    def listening(self):
+        return bool(self.sockets)
+
+    def set_tls_context(self, tls_context):
+        """New connections use this context; the open ones are ended."""
+        self.tls_context = tls_context
+        self.connections.end_all()
+
+    def set_listening(self, listening):
+        """False: the port refuses connections and the open ones are ended; True: listens again."""
+        with self._lock:
+            if listening and not self.sockets:
+                self._bind(self.port)
+                self.start()
+            elif not listening and self.sockets:
+                self._close_sockets()
+                self.connections.end_all()
+
+    def _close_sockets(self):
         for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)   # wakes the thread blocked in accept()
+            except OSError:
+                pass
             try:
                 s.close()
             except OSError:
                 pass
+        self.sockets = []
+
+    def close(self):
+        with self._lock:
+            self._close_sockets()

@@ -17,6 +17,7 @@ from .httpio import Listener
 from .oauthcheck import NonceCache
 from .service import AccountService
 from .store import Store
+from .transport import Transport
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -68,18 +69,21 @@ def main(argv=None):
     os.makedirs(args.state_dir, exist_ok=True)
     if args.cert:
         ca, cert, key = args.ca, args.cert, args.key
+        certificate_files = {"valid": cert}
     else:
         ca, cert, key = certificates.ensure(args.state_dir)
+        certificate_files = certificates.variants(args.state_dir)
 
     def load_seed():
         with open(args.seed, encoding="utf-8") as f:
             return json.load(f)
 
     service = AccountService(Store(load_seed()), Clock(args.clock_offset), Faults(), Counters(), NonceCache())
-    control = Control(service, load_seed)
+    contexts = {name: tls_context(path, key) for name, path in certificate_files.items()}
     try:
         listener = Listener([a.strip() for a in args.bind.split(",") if a.strip()], args.port,
-                            service, tls_context(cert, key))
+                            service, contexts["valid"])
+        control = Control(service, load_seed, Transport(listener, contexts))
         control_listener = Listener(["127.0.0.1"], args.control_port, control)
     except OSError as e:
         print("account-service: cannot listen: %s" % e, file=sys.stderr)
