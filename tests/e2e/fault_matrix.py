@@ -44,6 +44,8 @@ NETWORK_ROWS = [
     Row("certificate-for-another-host", transport={"certificate": "wrongHost"}, code=406),
     Row("certificate-expired", transport={"certificate": "expired"}, code=406),
     Row("connection-dropped-mid-reply", fault={"drop": "partial"}, code=402),
+    Row("connection-closed-before-reply", fault={"drop": "close"}, code=402),
+    Row("connection-reset-before-reply", fault={"drop": "reset"}, code=402),
     Row("reply-slower-than-the-time-out", fault={"delayMs": 3 * REPLY_TIMEOUT_MS}, code=404, bound=SLOW),
     Row("http-401", fault={"status": 401}, code=504),
     Row("http-401-error-document", fault={"status": 401, "error": {"errorCode": "invalidAccessToken"}}, code=500),
