@@ -1,18 +1,40 @@
-"""The client side of benchmarks/daemon/measure (runs inside the private daemon)."""
+"""The client side of benchmarks/daemon/measure (runs inside the private daemon).
 
+    session.py KESTAUTH_CLIENT SESSIONCLIENT [--json FILE] [--clients N] [--replacements N]
+
+Drives one signond (whatever configuration the caller started it with) with a
+long-lived libsignon-qt5 client (sessionclient, one session per identity and
+method, reused as a well-behaved client application does) and with short-lived
+kestauth-client processes, against the account-service emulator. Prints the
+figures; never fails because something is slow.
+"""
+
+import argparse
+import base64
+import hashlib
 import json
 import os
+import select
+import signal
 import statistics
 import subprocess
-import sys
 import time
+import urllib.parse
 import urllib.request
+import uuid
 
-CLIENT = sys.argv[1]
+from oauthlib.oauth1 import Client
+
 CONTROL = os.environ["KEST_ACCOUNT_SERVICE_CONTROL"]
-EMULATOR = "https://localhost:47443/rest/1.0/tokens"
-APP = ["ConsumerKey=demo-app", "ConsumerSecret=demo-secret", "ServerUrlValue:int=5"]
-SIGN_IN = APP + ["UserName=demo@example.com", "Secret=demo-password"]
+STATE_DIR = os.environ["KEST_ACCOUNT_SERVICE_DIR"]
+SIGN_IN_URL = "https://localhost:47443/rest/1.0/tokens"
+USER, PASSWORD = "demo@example.com", "demo-password"
+APP = {"ConsumerKey": "demo-app", "ConsumerSecret": "demo-secret", "ServerUrlValue": 5}
+SIGN_IN = dict(APP, UserName=USER, Secret=PASSWORD)
+PW_REQUEST = {"UserName": "bench-user", "Secret": "pw"}
+# Errors of the daemon's own, not of a plugin: a crashed or vanished plugin
+# process (1) and "Casting SessionData into subclass failed." (310).
+DAEMON_ERRORS = (1, 310)
 
 
 def control(path, body):
@@ -21,100 +43,372 @@ def control(path, body):
         return json.loads(reply.read() or b"null")
 
 
-def client(*args, method="kestauth"):
-    done = subprocess.run([CLIENT, "--method", method, *args], capture_output=True, text=True, timeout=600)
-    if done.returncode != 0:
-        raise SystemExit(f"kestauth-client {' '.join(args)} failed: {done.stdout} {done.stderr}")
-    timing = [json.loads(line)["timing"] for line in done.stderr.splitlines() if line.startswith('{"timing"')]
-    return json.loads(done.stdout), (timing[0] if timing else None)
+def median(values):
+    return statistics.median(values) if values else None
 
 
-def identity(method, user):
-    return str(client("create-identity", "--user-name", user, method=method)[0]["identity"])
+def p90(values):
+    return sorted(values)[min(len(values) - 1, int(0.9 * len(values)))] if values else None
 
 
-def plugin_pid(plugin_type):
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                argv = f.read().split(b"\0")
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                env = f.read()
-        except OSError:
-            continue
-        if argv and argv[0].endswith(b"signonpluginprocess") and plugin_type.encode() in argv[1:] \
-                and os.environ["SSO_STORAGE_PATH"].encode() in env:
-            return pid
-    return None
+def loadavg():
+    return round(os.getloadavg()[0], 2)
+
+
+class SessionClient:
+    """sessionclient: one JSON request per line in, one JSON answer per line out."""
+
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def request(self, identity, method, mechanism, data, repeat=1, timeout=120):
+        line = {"identity": int(identity), "method": method, "mechanism": mechanism, "data": data, "repeat": repeat}
+        self.proc.stdin.write(json.dumps(line) + "\n")
+        self.proc.stdin.flush()
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready:
+            raise SystemExit(f"sessionclient: no answer to {mechanism} in {timeout} s (the session hangs)")
+        answer = self.proc.stdout.readline()
+        if not answer:
+            raise SystemExit("sessionclient ended")
+        return json.loads(answer)
+
+    def times(self, identity, method, mechanism, data, repeat):
+        """Round trips of a repeated request that must succeed."""
+        answer = self.request(identity, method, mechanism, data, repeat)
+        if "error" in answer:
+            raise SystemExit(f"{mechanism} on identity {identity} failed: {answer['error']}")
+        return answer["ms"]
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=30)
+
+
+class Plugins:
+    """The plugin processes of this daemon (told apart from other daemons' by
+    their storage path), and which identity each serves."""
+
+    def __init__(self):
+        self.owner = {}   # identity -> pid
+
+    @staticmethod
+    def running(plugin_type):
+        found = {}
+        storage = os.environ["SSO_STORAGE_PATH"].encode()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    argv = f.read().split(b"\0")
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    env = f.read()
+                with open(f"/proc/{pid}/stat") as f:
+                    stat = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if argv and argv[0].endswith(b"signonpluginprocess") and plugin_type.encode() in argv[1:] \
+                    and storage in env and stat[0] != "Z":
+                found[int(pid)] = int(stat[19])   # start time
+        return found
+
+    def note(self, identity, plugin_type):
+        """After a request of IDENTITY: its process is the newest one not known to serve another identity."""
+        others = {pid for ident, pid in self.owner.items() if ident != identity}
+        candidates = {pid: start for pid, start in self.running(plugin_type).items() if pid not in others}
+        self.owner[identity] = max(candidates, key=candidates.get) if candidates else None
+        return self.owner[identity]
+
+    def kill(self, identity, settle=0.05):
+        """SIGKILL the process serving IDENTITY, wait until the daemon has reaped
+        it, and SETTLE seconds more."""
+        pid = self.owner.get(identity)
+        if pid is None:
+            return False
+        os.kill(pid, signal.SIGKILL)
+        deadline = time.monotonic() + 5
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(0.002)
+        time.sleep(settle)
+        return True
 
 
 def memory(pid):
     fields = {}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            key, _, value = line.partition(":")
-            if key in ("VmHWM", "VmRSS"):
-                fields[key] = int(value.split()[0]) / 1024.0
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                key, _, value = line.partition(":")
+                if key in ("VmHWM", "VmRSS"):
+                    fields[key] = round(int(value.split()[0]) / 1024.0, 1)
+    except (OSError, TypeError):
+        pass
     return fields
 
 
-def curl_times(count, reuse):
-    args = ["curl", "-s", "-X", "POST", "-H", "rest-verb: POST", "-w", "%{time_total}\n"]
-    if reuse:
-        out = subprocess.run(args + ["-o", "/dev/null", EMULATOR] * count, capture_output=True, text=True).stdout
-        times = [float(t) * 1000 for t in out.split()][1:]  # the first opens the connection
-    else:
-        times = [float(subprocess.run(args + ["-o", "/dev/null", EMULATOR], capture_output=True, text=True).stdout) * 1000
-                 for _ in range(count)]
-    return statistics.median(times)
+def short_lived(kestauth_client, *args, method="kestauth"):
+    done = subprocess.run([kestauth_client, "--method", method, *args], capture_output=True, text=True, timeout=600)
+    out = done.stdout.strip().splitlines()
+    return json.loads(out[-1]) if out else {"error": {"code": None, "message": done.stderr.strip()}}
+
+
+def identity(kestauth_client, method, user):
+    answer = short_lived(kestauth_client, "create-identity", "--user-name", user, method=method)
+    if "identity" not in answer:
+        raise SystemExit(f"create-identity for {method} failed: {answer}")
+    return answer["identity"]
+
+
+# --- 1. warm "token" -------------------------------------------------------
+
+def warm_token(s, kest, pw, repeat):
+    s.times(kest, "kestauth", "token", APP, 20)
+    s.times(pw, "password", "password", PW_REQUEST, 20)
+    token = s.times(kest, "kestauth", "token", APP, repeat)
+    password = s.times(pw, "password", "password", PW_REQUEST, repeat)
+    return {"runs": len(token), "token_median_ms": median(token), "token_p90_ms": p90(token),
+            "password_plugin_median_ms": median(password), "password_plugin_p90_ms": p90(password)}
+
+
+# --- 2. first request after the plugin process was replaced ---------------
+
+def after_kill(s, plugins, ident, method, mechanism, data, plugin_type, settle=0.05):
+    """Kill IDENTITY's plugin process, then send requests until a plugin answers.
+    Returns ([round trips], [codes]) of that sequence."""
+    plugins.kill(ident, settle)
+    times, codes = [], []
+    for _ in range(3):
+        answer = s.request(ident, method, mechanism, data)
+        times.append(answer["ms"][0])
+        code = answer["error"]["code"] if "error" in answer else 0
+        codes.append(code)
+        if code not in DAEMON_ERRORS:
+            break
+    plugins.note(ident, plugin_type)
+    return times, codes
+
+
+def replacements(s, plugins, kest, kest_empty, pw, rounds):
+    rows = {"token": [], "password": [], "fresh": [], "warm": [], "settled": []}
+    for i in range(rounds):
+        rows["warm"].extend(s.times(kest, "kestauth", "token", APP, 5))
+        for sample, settle in (("token", 0.05), ("settled", 1.0)):
+            # Does the daemon's own error depend on how soon the next request comes?
+            if sample == "settled" and i >= 5:
+                continue
+            rows[sample].append(after_kill(s, plugins, kest, "kestauth", "token", APP, "kestauth", settle))
+            if rows[sample][-1][1][-1] != 0:
+                # Nothing was restored: the client must sign in again.
+                s.times(kest, "kestauth", "signIn", SIGN_IN, 1)
+        rows["password"].append(after_kill(s, plugins, pw, "password", "password", PW_REQUEST, "password"))
+        # A fresh kestauth process with nothing to restore: an unknown client's
+        # "userId" answers 602 from the plugin itself.
+        rows["fresh"].append(after_kill(s, plugins, kest_empty, "kestauth", "userId",
+                                        {"ConsumerKey": "bench-probe", "ConsumerSecret": "x"}, "kestauth"))
+
+    def summary(samples, good):
+        first = [t[0] for t, c in samples]
+        first_ok = [t[0] for t, c in samples if c[0] == good]
+        answered = [t[-1] for t, c in samples if c[-1] == good]
+        after_daemon_error = [t[1] for t, c in samples if len(c) > 1 and c[0] in DAEMON_ERRORS]
+        return {"replacements": len(samples),
+                "first_request_median_ms": median(first),
+                "first_request_answered_by_plugin": len(first_ok),
+                "first_request_daemon_error": sum(1 for t, c in samples if c[0] in DAEMON_ERRORS),
+                "first_codes": sorted({c[0] for t, c in samples}),
+                "first_answer_ok_median_ms": median(first_ok),
+                "request_after_daemon_error_median_ms": median(after_daemon_error),
+                "answered_as_expected": len(answered),
+                "answered_median_ms": median(answered),
+                "codes": [c for t, c in samples]}
+
+    return {"warm_token_median_ms": median(rows["warm"]),
+            "kestauth_token": summary(rows["token"], 0),
+            "kestauth_token_1s_after_kill": summary(rows["settled"], 0),
+            "password_plugin": summary(rows["password"], 0),
+            "kestauth_nothing_to_restore": summary(rows["fresh"], 602)}
+
+
+# --- 3. signIn - ensureToken against curl --------------------------------
+
+def signed_sign_in():
+    """A sign-in request as the plugin sends it: digest, body and OAuth header made anew."""
+    created = str(int(time.time()))
+    nonce = "{%s}" % uuid.uuid4()
+    b64sha1 = lambda text: base64.b64encode(hashlib.sha1(text.encode()).digest()).decode()
+    digest = b64sha1(nonce + created + b64sha1(f"/accounts/{USER}/{PASSWORD}"))
+    xml = ('<?xml version="1.0" encoding="UTF-8"?><tokenCreationRequest '
+           'xmlns="http://account.kest.example/schemas/rest/v1_0"><digestAuth>'
+           f"<username>{USER}</username><nonce>{nonce}</nonce><created>{created}</created>"
+           f"<digest>{digest}</digest></digestAuth><checkTerms>true</checkTerms></tokenCreationRequest>")
+    body = "XMLContent=" + urllib.parse.quote(xml, safe="")
+    client = Client(APP["ConsumerKey"], client_secret=APP["ConsumerSecret"], realm="https://account.kest.example",
+                    nonce="{%s}" % uuid.uuid4())
+    # The service signs the URL without its port.
+    _, headers, _ = client.sign("https://localhost/rest/1.0/tokens", http_method="POST", body=body,
+                                headers={"Content-Type": "application/x-www-form-urlencoded"})
+    return body, headers["Authorization"]
+
+
+def curl_sign_ins(count):
+    """COUNT sign-ins in one curl process, one kept-alive connection; the
+    per-request times of all but the first (which opens the connection)."""
+    command = ["curl"]
+    for i in range(count):
+        body, authorization = signed_sign_in()
+        if i:
+            command.append("--next")   # --next resets every option: repeat them
+        command += ["--cacert", os.path.join(STATE_DIR, "ca.pem"), "-sS", "-o", "/dev/null", "-X", "POST",
+                    "-H", "rest-verb: POST", "-H", "Authorization: " + authorization,
+                    "-H", "Content-Type: application/x-www-form-urlencoded", "-H", "Accept-Language: en-GB",
+                    "-H", "X-Taliq-Original-User-Agent: ZoVA/2.0 (bench)", "--data-binary", body,
+                    "-w", "%{http_code} %{num_connects} %{time_total}\\n", SIGN_IN_URL]
+    out = subprocess.run(command, capture_output=True, text=True, timeout=300)
+    rows = [line.split() for line in out.stdout.splitlines() if line.strip()]
+    if len(rows) != count or {r[0] for r in rows} != {"200"}:
+        raise SystemExit(f"curl sign-in failed: {rows} {out.stderr}")
+    if sum(int(r[1]) for r in rows[1:]):
+        raise SystemExit("curl opened more than one connection")
+    return [float(r[2]) * 1000 for r in rows[1:]]
+
+
+def network_part(s, kest, rounds, per_round):
+    sign_in, ensure, curl = [], [], []
+    s.times(kest, "kestauth", "signIn", SIGN_IN, 3)   # the plugin's connection is open from here on
+    for _ in range(rounds):
+        sign_in.extend(s.times(kest, "kestauth", "signIn", SIGN_IN, per_round))
+        ensure.extend(s.times(kest, "kestauth", "privateMechanism_ensureToken", SIGN_IN, per_round))
+        curl.extend(curl_sign_ins(per_round + 1))
+    net = median(sign_in) - median(ensure)
+    return {"runs": len(sign_in), "signIn_median_ms": median(sign_in), "signIn_p90_ms": p90(sign_in),
+            "ensureToken_median_ms": median(ensure), "network_and_service_ms": net,
+            "curl_kept_alive_median_ms": median(curl), "curl_p90_ms": p90(curl),
+            "ratio_to_curl": net / median(curl)}
+
+
+# --- 4. "userId" after many short-lived clients -------------------------
+
+def user_id_round_trips(s, kest, pw, repeat):
+    s.times(kest, "kestauth", "userId", APP, 5)
+    s.times(pw, "password", "password", PW_REQUEST, 5)
+    kest_ms, pw_ms = [], []
+    for _ in range(4):   # interleaved, so both see the same load
+        kest_ms.extend(s.times(kest, "kestauth", "userId", APP, repeat // 4))
+        pw_ms.extend(s.times(pw, "password", "password", PW_REQUEST, repeat // 4))
+    return {"userId_median_ms": median(kest_ms), "userId_p90_ms": p90(kest_ms),
+            "password_plugin_median_ms": median(pw_ms), "password_plugin_p90_ms": p90(pw_ms), "load": loadavg()}
+
+
+def many_clients(s, plugins, kestauth_client, kest, pw, clients, repeat, idle):
+    control("consumers", [{"key": f"bench-{i}", "secret": f"bench-secret-{i}"} for i in range(clients)])
+    checkpoints = sorted({0, clients // 4, clients // 2, 3 * clients // 4, clients})
+    rows, failures, started = [], {}, time.monotonic()
+    done = 0
+    for mark in checkpoints:
+        # Each short-lived client is an application of its own: it signs in
+        # with its own consumer key, once, and exits.
+        while done < mark:
+            answer = short_lived(kestauth_client, "process", "--identity", str(kest), "signIn",
+                                 f"ConsumerKey=bench-{done}", f"ConsumerSecret=bench-secret-{done}",
+                                 "ServerUrlValue:int=5", f"UserName={USER}", f"Secret={PASSWORD}")
+            if "error" in answer:
+                code = str(answer["error"].get("code"))
+                failures[code] = failures.get(code, 0) + 1
+            done += 1
+        row = {"past_clients": done, "elapsed_s": round(time.monotonic() - started, 1)}
+        row.update(user_id_round_trips(s, kest, pw, repeat))
+        row["kestauth_plugin_memory_mb"] = memory(plugins.note(kest, "kestauth"))
+        rows.append(row)
+    # On the stock configuration the daemon drops a session object after 30
+    # idle seconds: what is left once the clients' sessions are gone.
+    time.sleep(idle)
+    row = {"past_clients": done, "after_idle_s": idle}
+    # The first requests after the idle time: on the stock configuration the
+    # daemon has replaced both plugin processes meanwhile.
+    first = s.request(kest, "kestauth", "token", APP)
+    row["first_token_after_idle"] = {"ms": first["ms"][0], "code": first.get("error", {}).get("code", 0)}
+    if "error" in first:
+        s.times(kest, "kestauth", "signIn", SIGN_IN, 1)
+    first = s.request(pw, "password", "password", PW_REQUEST)
+    row["first_password_after_idle"] = {"ms": first["ms"][0], "code": first.get("error", {}).get("code", 0)}
+    row["kestauth_process_replaced"] = plugins.owner.get(kest) != plugins.note(kest, "kestauth")
+    row.update(user_id_round_trips(s, kest, pw, repeat))
+    rows.append(row)
+    return {"clients": clients, "failed_short_lived_requests": failures, "checkpoints": rows}
+
+
+def summary(f):
+    """The figures that the goals are about, one line each."""
+    fmt = lambda v: "-" if v is None else f"{v:.2f}"
+    w, r, n, m = f["1_warm_token"], f["2_after_replacement"], f["3_sign_in_network"], f["4_many_clients"]
+    k, pw, fresh = r["kestauth_token"], r["password_plugin"], r["kestauth_nothing_to_restore"]
+    print(f"\n{f['date']}, {f['configuration']}, load {f['load_at_start']} -> {f['load_at_end']}")
+    print(f"1. warm token: median {fmt(w['token_median_ms'])} ms, p90 {fmt(w['token_p90_ms'])} ms "
+          f"(n={w['runs']}); password plugin {fmt(w['password_plugin_median_ms'])} ms")
+    print(f"2. after SIGKILL (n={k['replacements']}): first request got the daemon's error "
+          f"{k['first_request_daemon_error']}/{k['replacements']} times ({fmt(k['first_request_median_ms'])} ms); "
+          f"token answered {k['answered_as_expected']}/{k['replacements']}, median {fmt(k['answered_median_ms'])} ms "
+          f"vs warm {fmt(r['warm_token_median_ms'])} ms: {fmt((k['answered_median_ms'] or 0) - r['warm_token_median_ms'])}"
+          f" ms over (goal: <= 2)")
+    s1 = r["kestauth_token_1s_after_kill"]
+    print(f"   1 s after the kill: daemon's error {s1['first_request_daemon_error']}/{s1['replacements']}; "
+          f"password plugin: error {pw['first_request_daemon_error']}/{pw['replacements']}, "
+          f"answer {fmt(pw['answered_median_ms'])} ms; kestauth with nothing to restore: "
+          f"answer {fmt(fresh['answered_median_ms'])} ms")
+    print(f"3. signIn {fmt(n['signIn_median_ms'])} - ensureToken {fmt(n['ensureToken_median_ms'])} = "
+          f"{fmt(n['network_and_service_ms'])} ms; curl {fmt(n['curl_kept_alive_median_ms'])} ms; "
+          f"ratio {fmt(n['ratio_to_curl'])} (goal: <= 1.2)")
+    print("4. past clients   userId ms   password ms   load")
+    for row in m["checkpoints"]:
+        label = f"{row['past_clients']}" + (f" +{row['after_idle_s']} s idle" if "after_idle_s" in row else "")
+        print(f"   {label:<15} {fmt(row['userId_median_ms']):>9}   {fmt(row['password_plugin_median_ms']):>11}"
+              f"   {row['load']}")
+    last = m["checkpoints"][-1]
+    if "first_token_after_idle" in last:
+        print(f"   first token after the idle time: {fmt(last['first_token_after_idle']['ms'])} ms, code "
+              f"{last['first_token_after_idle']['code']} (process replaced: {last['kestauth_process_replaced']}); "
+              f"password: {fmt(last['first_password_after_idle']['ms'])} ms")
 
 
 def main():
-    kest = identity("kestauth", "demo@example.com")
-    password = identity("password", "bench-user")
-    pw_args = ["process", "--identity", password, "password", "UserName=bench-user", "Secret=pw"]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("kestauth_client")
+    parser.add_argument("sessionclient")
+    parser.add_argument("--json")
+    parser.add_argument("--clients", type=int, default=1000)
+    parser.add_argument("--replacements", type=int, default=30)
+    parser.add_argument("--repeat", type=int, default=300)
+    parser.add_argument("--idle", type=int, default=35)
+    args = parser.parse_args()
 
-    client("process", "--identity", kest, "signIn", *SIGN_IN)
-    _, kest_user_id = client("process", "--identity", kest, "--repeat", "300", "userId", *APP)
-    _, pw_round_trip = client(*pw_args[:3], "--repeat", "300", *pw_args[3:], method="password")
-    _, kest_sign_in = client("process", "--identity", kest, "--repeat", "100", "signIn", *SIGN_IN)
-    curl_fresh = curl_times(50, reuse=False)
-    curl_reused = curl_times(51, reuse=True)
+    figures = {"date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
+               "configuration": os.path.join(os.environ.get("SSO_CONFIG_FILE_DIR") or "/etc", "signond.conf"),
+               "load_at_start": loadavg()}
+    kest = identity(args.kestauth_client, "kestauth", USER)
+    kest_empty = identity(args.kestauth_client, "kestauth", USER)
+    pw = identity(args.kestauth_client, "password", "bench-user")
+    s = SessionClient(args.sessionclient)
+    plugins = Plugins()
+    s.times(kest, "kestauth", "signIn", SIGN_IN, 1)
+    plugins.note(kest, "kestauth")
+    s.times(pw, "password", "password", PW_REQUEST, 1)
+    plugins.note(pw, "password")
+    s.request(kest_empty, "kestauth", "userId", {"ConsumerKey": "bench-probe", "ConsumerSecret": "x"})
+    plugins.note(kest_empty, "kestauth")
 
-    kest_pid, pw_pid = plugin_pid("kestauth"), plugin_pid("password")
-    kest_mem, pw_mem = memory(kest_pid), memory(pw_pid)
-
-    # A thousand client applications, each signed in with a token and a
-    # running refresh timer.
-    clients = 1000
-    control("consumers", [{"key": f"bench-{i}", "secret": f"bench-secret-{i}"} for i in range(clients)])
-    started = time.monotonic()
-    for i in range(clients):
-        client("process", "--identity", kest, "signIn", f"ConsumerKey=bench-{i}",
-               f"ConsumerSecret=bench-secret-{i}", "ServerUrlValue:int=5",
-               "UserName=demo@example.com", "Secret=demo-password")
-    sign_in_all = time.monotonic() - started
-    kest_mem_many = memory(kest_pid)
-    _, kest_user_id_many = client("process", "--identity", kest, "--repeat", "300", "userId", *APP)
-    _, pw_round_trip_many = client(*pw_args[:3], "--repeat", "300", *pw_args[3:], method="password")
-
-    m = lambda t: t["median_ms"]
-    print(json.dumps({
-        "userId_round_trip_ms": {"kestauth": m(kest_user_id), "password_plugin": m(pw_round_trip),
-                                 "ratio": m(kest_user_id) / m(pw_round_trip)},
-        "signIn_round_trip_ms": {"kestauth": m(kest_sign_in), "password_plugin": m(pw_round_trip),
-                                 "curl_fresh_connection": curl_fresh, "curl_reused_connection": curl_reused,
-                                 "budget_reused": m(pw_round_trip) + curl_reused + 1,
-                                 "budget_fresh": m(pw_round_trip) + curl_fresh + 1},
-        "plugin_memory_mb": {"kestauth": kest_mem, "password_plugin": pw_mem,
-                             "peak_ratio": kest_mem["VmHWM"] / pw_mem["VmHWM"]},
-        "with_1000_clients": {"signIn_all_s": sign_in_all, "memory_mb": kest_mem_many,
-                              "added_rss_mb": kest_mem_many["VmRSS"] - kest_mem["VmRSS"],
-                              "userId_round_trip_ms": m(kest_user_id_many),
-                              "password_plugin_round_trip_ms": m(pw_round_trip_many)},
-    }, indent=1))
+    report = lambda name, value: (figures.__setitem__(name, value), print(json.dumps({name: value}), flush=True))
+    report("1_warm_token", warm_token(s, kest, pw, args.repeat))
+    report("2_after_replacement", replacements(s, plugins, kest, kest_empty, pw, args.replacements))
+    report("3_sign_in_network", network_part(s, kest, 5, 20))
+    report("4_many_clients", many_clients(s, plugins, args.kestauth_client, kest, pw, args.clients,
+                                          args.repeat, args.idle))
+    figures["load_at_end"] = loadavg()
+    s.close()
+    summary(figures)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(figures, f, indent=1)
 
 
 main()
