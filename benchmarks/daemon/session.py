@@ -94,6 +94,16 @@ class Plugins:
 
     @staticmethod
     def running(plugin_type):
+        return {pid: start for pid, (argv, start) in Plugins.processes(b"signonpluginprocess").items()
+                if plugin_type.encode() in argv[1:]}
+
+    @staticmethod
+    def running_named(name):
+        return {pid: start for pid, (argv, start) in Plugins.processes(name).items()}
+
+    @staticmethod
+    def processes(name):
+        """Processes of this daemon whose program name ends with NAME: pid -> (argv, start time)."""
         found = {}
         storage = os.environ["SSO_STORAGE_PATH"].encode()
         for pid in os.listdir("/proc"):
@@ -108,9 +118,8 @@ class Plugins:
                     stat = f.read().rsplit(")", 1)[1].split()
             except OSError:
                 continue
-            if argv and argv[0].endswith(b"signonpluginprocess") and plugin_type.encode() in argv[1:] \
-                    and storage in env and stat[0] != "Z":
-                found[int(pid)] = int(stat[19])   # start time
+            if argv and argv[0].endswith(name) and storage in env and stat[0] != "Z":
+                found[int(pid)] = (argv, int(stat[19]))
         return found
 
     def note(self, identity, plugin_type):
@@ -230,6 +239,29 @@ def replacements(s, plugins, kest, kest_empty, pw, rounds):
             "kestauth_nothing_to_restore": summary(rows["fresh"], 602)}
 
 
+def signond_pid():
+    pids = [pid for pid, start in Plugins.running_named(b"signond").items()]
+    return pids[0] if pids else None
+
+
+def after_idle(s, plugins, kest, pw, idle):
+    """The first requests after IDLE seconds without any: on the stock
+    configuration the daemon has replaced both plugin processes meanwhile
+    (and may itself have quit and been started again)."""
+    daemon = signond_pid()
+    time.sleep(idle)
+    first = s.request(kest, "kestauth", "token", APP)
+    row = {"token_ms": first["ms"][0], "token_code": first.get("error", {}).get("code", 0)}
+    if "error" in first:
+        s.times(kest, "kestauth", "signIn", SIGN_IN, 1)
+    first = s.request(pw, "password", "password", PW_REQUEST)
+    row.update(password_ms=first["ms"][0], password_code=first.get("error", {}).get("code", 0),
+               kestauth_process_replaced=plugins.owner.get(kest) != plugins.note(kest, "kestauth"),
+               daemon_restarted=daemon != signond_pid())
+    plugins.note(pw, "password")
+    return row
+
+
 # --- 3. signIn - ensureToken against curl --------------------------------
 
 def signed_sign_in():
@@ -306,15 +338,19 @@ def many_clients(s, plugins, kestauth_client, kest, pw, clients, repeat, idle):
     rows, failures, started = [], {}, time.monotonic()
     done = 0
     for mark in checkpoints:
-        # Each short-lived client is an application of its own: it signs in
-        # with its own consumer key, once, and exits.
+        # Each short-lived kestauth client is an application of its own: it
+        # signs in with its own consumer key, once, and exits. Each password
+        # client beside it asks for its password once: both identities see
+        # the same number of past clients.
         while done < mark:
-            answer = short_lived(kestauth_client, "process", "--identity", str(kest), "signIn",
-                                 f"ConsumerKey=bench-{done}", f"ConsumerSecret=bench-secret-{done}",
-                                 "ServerUrlValue:int=5", f"UserName={USER}", f"Secret={PASSWORD}")
-            if "error" in answer:
-                code = str(answer["error"].get("code"))
-                failures[code] = failures.get(code, 0) + 1
+            for answer in (short_lived(kestauth_client, "process", "--identity", str(kest), "signIn",
+                                       f"ConsumerKey=bench-{done}", f"ConsumerSecret=bench-secret-{done}",
+                                       "ServerUrlValue:int=5", f"UserName={USER}", f"Secret={PASSWORD}"),
+                           short_lived(kestauth_client, "process", "--identity", str(pw), "password",
+                                       *(f"{k}={v}" for k, v in PW_REQUEST.items()), method="password")):
+                if "error" in answer:
+                    code = str(answer["error"].get("code"))
+                    failures[code] = failures.get(code, 0) + 1
             done += 1
         row = {"past_clients": done, "elapsed_s": round(time.monotonic() - started, 1)}
         row.update(user_id_round_trips(s, kest, pw, repeat))
@@ -322,17 +358,7 @@ def many_clients(s, plugins, kestauth_client, kest, pw, clients, repeat, idle):
         rows.append(row)
     # On the stock configuration the daemon drops a session object after 30
     # idle seconds: what is left once the clients' sessions are gone.
-    time.sleep(idle)
-    row = {"past_clients": done, "after_idle_s": idle}
-    # The first requests after the idle time: on the stock configuration the
-    # daemon has replaced both plugin processes meanwhile.
-    first = s.request(kest, "kestauth", "token", APP)
-    row["first_token_after_idle"] = {"ms": first["ms"][0], "code": first.get("error", {}).get("code", 0)}
-    if "error" in first:
-        s.times(kest, "kestauth", "signIn", SIGN_IN, 1)
-    first = s.request(pw, "password", "password", PW_REQUEST)
-    row["first_password_after_idle"] = {"ms": first["ms"][0], "code": first.get("error", {}).get("code", 0)}
-    row["kestauth_process_replaced"] = plugins.owner.get(kest) != plugins.note(kest, "kestauth")
+    row = {"past_clients": done, "after_idle_s": idle, "first_after_idle": after_idle(s, plugins, kest, pw, idle)}
     row.update(user_id_round_trips(s, kest, pw, repeat))
     rows.append(row)
     return {"clients": clients, "failed_short_lived_requests": failures, "checkpoints": rows}
@@ -364,11 +390,12 @@ def summary(f):
         label = f"{row['past_clients']}" + (f" +{row['after_idle_s']} s idle" if "after_idle_s" in row else "")
         print(f"   {label:<15} {fmt(row['userId_median_ms']):>9}   {fmt(row['password_plugin_median_ms']):>11}"
               f"   {row['load']}")
-    last = m["checkpoints"][-1]
-    if "first_token_after_idle" in last:
-        print(f"   first token after the idle time: {fmt(last['first_token_after_idle']['ms'])} ms, code "
-              f"{last['first_token_after_idle']['code']} (process replaced: {last['kestauth_process_replaced']}); "
-              f"password: {fmt(last['first_password_after_idle']['ms'])} ms")
+    idles = f["2b_after_reaping"] + [m["checkpoints"][-1]["first_after_idle"]]
+    print("2b. first request after the daemon reaped the plugin processes (idle):")
+    for row in idles:
+        print(f"   token {fmt(row['token_ms'])} ms (code {row['token_code']}), password {fmt(row['password_ms'])} ms"
+              f" (code {row['password_code']}); kestauth process replaced: {row['kestauth_process_replaced']}, "
+              f"daemon restarted: {row['daemon_restarted']}")
 
 
 def main():
@@ -380,6 +407,7 @@ def main():
     parser.add_argument("--replacements", type=int, default=30)
     parser.add_argument("--repeat", type=int, default=300)
     parser.add_argument("--idle", type=int, default=35)
+    parser.add_argument("--reapings", type=int, default=2)
     args = parser.parse_args()
 
     figures = {"date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
@@ -400,6 +428,7 @@ def main():
     report = lambda name, value: (figures.__setitem__(name, value), print(json.dumps({name: value}), flush=True))
     report("1_warm_token", warm_token(s, kest, pw, args.repeat))
     report("2_after_replacement", replacements(s, plugins, kest, kest_empty, pw, args.replacements))
+    report("2b_after_reaping", [after_idle(s, plugins, kest, pw, args.idle) for _ in range(args.reapings)])
     report("3_sign_in_network", network_part(s, kest, 5, 20))
     report("4_many_clients", many_clients(s, plugins, args.kestauth_client, kest, pw, args.clients,
                                           args.repeat, args.idle))
