@@ -143,6 +143,24 @@ class Plugins:
         return True
 
 
+def cpu_ms(*pids):
+    """CPU time used so far by the processes PIDS, all threads, in milliseconds."""
+    total = 0
+    for pid in pids:
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+        except (OSError, TypeError):
+            pass
+    return total / 1e6
+
+
+def emulator_pid():
+    with open(os.path.join(STATE_DIR, "ready.json")) as f:
+        return json.load(f)["pid"]
+
+
 def memory(pid):
     fields = {}
     try:
@@ -194,8 +212,9 @@ def after_kill(s, plugins, ident, method, mechanism, data, plugin_type, settle=0
         codes.append(code)
         if code not in DAEMON_ERRORS:
             break
-    plugins.note(ident, plugin_type)
-    return times, codes
+    # What the new process has used so far: start-up, loading, restoring
+    # and answering.
+    return times, codes, cpu_ms(plugins.note(ident, plugin_type))
 
 
 def replacements(s, plugins, kest, kest_empty, pw, rounds):
@@ -217,20 +236,21 @@ def replacements(s, plugins, kest, kest_empty, pw, rounds):
                                         {"ConsumerKey": "bench-probe", "ConsumerSecret": "x"}, "kestauth"))
 
     def summary(samples, good):
-        first = [t[0] for t, c in samples]
-        first_ok = [t[0] for t, c in samples if c[0] == good]
-        answered = [t[-1] for t, c in samples if c[-1] == good]
-        after_daemon_error = [t[1] for t, c in samples if len(c) > 1 and c[0] in DAEMON_ERRORS]
+        first = [t[0] for t, c, cpu in samples]
+        first_ok = [t[0] for t, c, cpu in samples if c[0] == good]
+        answered = [t[-1] for t, c, cpu in samples if c[-1] == good]
+        after_daemon_error = [t[1] for t, c, cpu in samples if len(c) > 1 and c[0] in DAEMON_ERRORS]
         return {"replacements": len(samples),
+                "new_process_cpu_median_ms": median([cpu for t, c, cpu in samples]),
                 "first_request_median_ms": median(first),
                 "first_request_answered_by_plugin": len(first_ok),
-                "first_request_daemon_error": sum(1 for t, c in samples if c[0] in DAEMON_ERRORS),
-                "first_codes": sorted({c[0] for t, c in samples}),
+                "first_request_daemon_error": sum(1 for t, c, cpu in samples if c[0] in DAEMON_ERRORS),
+                "first_codes": sorted({c[0] for t, c, cpu in samples}),
                 "first_answer_ok_median_ms": median(first_ok),
                 "request_after_daemon_error_median_ms": median(after_daemon_error),
                 "answered_as_expected": len(answered),
                 "answered_median_ms": median(answered),
-                "codes": [c for t, c in samples]}
+                "codes": [c for t, c, cpu in samples]}
 
     return {"warm_token_median_ms": median(rows["warm"]),
             "kestauth_token": summary(rows["token"], 0),
@@ -305,18 +325,40 @@ def curl_sign_ins(count):
     return [float(r[2]) * 1000 for r in rows[1:]]
 
 
-def network_part(s, kest, rounds, per_round):
+def network_part(s, plugins, kest, rounds, per_round):
     sign_in, ensure, curl = [], [], []
     s.times(kest, "kestauth", "signIn", SIGN_IN, 3)   # the plugin's connection is open from here on
+    # CPU time per request of each party, to tell where the time goes.
+    plugin, daemon, emulator = plugins.note(kest, "kestauth"), signond_pid(), emulator_pid()
+    cpu = {key: 0.0 for key in ("signIn_plugin", "signIn_daemon", "signIn_emulator", "ensureToken_plugin",
+                                "ensureToken_daemon", "curl_emulator", "curl_process")}
+
+    def block(name, run, *parties):
+        before = [cpu_ms(pid) for pid, _ in parties]
+        result = run()
+        for (pid, key), was in zip(parties, before):
+            cpu[key] += cpu_ms(pid) - was
+        return result
+
     for _ in range(rounds):
-        sign_in.extend(s.times(kest, "kestauth", "signIn", SIGN_IN, per_round))
-        ensure.extend(s.times(kest, "kestauth", "privateMechanism_ensureToken", SIGN_IN, per_round))
-        curl.extend(curl_sign_ins(per_round + 1))
+        sign_in.extend(block("signIn", lambda: s.times(kest, "kestauth", "signIn", SIGN_IN, per_round),
+                             (plugin, "signIn_plugin"), (daemon, "signIn_daemon"), (emulator, "signIn_emulator")))
+        ensure.extend(block("ensure", lambda: s.times(kest, "kestauth", "privateMechanism_ensureToken", SIGN_IN,
+                                                      per_round),
+                            (plugin, "ensureToken_plugin"), (daemon, "ensureToken_daemon")))
+        children = os.times()
+        curl.extend(block("curl", lambda: curl_sign_ins(per_round + 1), (emulator, "curl_emulator")))
+        after = os.times()
+        cpu["curl_process"] += 1000 * (after.children_user - children.children_user
+                                       + after.children_system - children.children_system)
     net = median(sign_in) - median(ensure)
+    n = rounds * per_round
     return {"runs": len(sign_in), "signIn_median_ms": median(sign_in), "signIn_p90_ms": p90(sign_in),
             "ensureToken_median_ms": median(ensure), "network_and_service_ms": net,
             "curl_kept_alive_median_ms": median(curl), "curl_p90_ms": p90(curl),
-            "ratio_to_curl": net / median(curl)}
+            "ratio_to_curl": net / median(curl),
+            "cpu_ms_per_request": {key: value / (n + rounds if key == "curl_process" else n)
+                                   for key, value in cpu.items()}}
 
 
 # --- 4. "userId" after many short-lived clients -------------------------
@@ -382,9 +424,13 @@ def summary(f):
           f"password plugin: error {pw['first_request_daemon_error']}/{pw['replacements']}, "
           f"answer {fmt(pw['answered_median_ms'])} ms; kestauth with nothing to restore: "
           f"answer {fmt(fresh['answered_median_ms'])} ms")
+    print(f"   CPU of the new process up to its answer: kestauth with restore {fmt(k['new_process_cpu_median_ms'])} ms,"
+          f" nothing to restore {fmt(fresh['new_process_cpu_median_ms'])} ms, password plugin "
+          f"{fmt(pw['new_process_cpu_median_ms'])} ms")
     print(f"3. signIn {fmt(n['signIn_median_ms'])} - ensureToken {fmt(n['ensureToken_median_ms'])} = "
           f"{fmt(n['network_and_service_ms'])} ms; curl {fmt(n['curl_kept_alive_median_ms'])} ms; "
           f"ratio {fmt(n['ratio_to_curl'])} (goal: <= 1.2)")
+    print("   CPU ms per request: " + ", ".join(f"{k} {v:.2f}" for k, v in n["cpu_ms_per_request"].items()))
     print("4. past clients   userId ms   password ms   load")
     for row in m["checkpoints"]:
         label = f"{row['past_clients']}" + (f" +{row['after_idle_s']} s idle" if "after_idle_s" in row else "")
@@ -429,7 +475,7 @@ def main():
     report("1_warm_token", warm_token(s, kest, pw, args.repeat))
     report("2_after_replacement", replacements(s, plugins, kest, kest_empty, pw, args.replacements))
     report("2b_after_reaping", [after_idle(s, plugins, kest, pw, args.idle) for _ in range(args.reapings)])
-    report("3_sign_in_network", network_part(s, kest, 5, 20))
+    report("3_sign_in_network", network_part(s, plugins, kest, 5, 20))
     report("4_many_clients", many_clients(s, plugins, args.kestauth_client, kest, pw, args.clients,
                                           args.repeat, args.idle))
     figures["load_at_end"] = loadavg()
