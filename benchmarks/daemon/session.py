@@ -250,6 +250,7 @@ def replacements(s, plugins, kest, kest_empty, pw, rounds):
                 "request_after_daemon_error_median_ms": median(after_daemon_error),
                 "answered_as_expected": len(answered),
                 "answered_median_ms": median(answered),
+                "until_answered_median_ms": median([sum(t) for t, c, cpu in samples if c[-1] == good]),
                 "codes": [c for t, c, cpu in samples]}
 
     return {"warm_token_median_ms": median(rows["warm"]),
@@ -418,7 +419,7 @@ def summary(f):
           f"{k['first_request_daemon_error']}/{k['replacements']} times ({fmt(k['first_request_median_ms'])} ms); "
           f"token answered {k['answered_as_expected']}/{k['replacements']}, median {fmt(k['answered_median_ms'])} ms "
           f"vs warm {fmt(r['warm_token_median_ms'])} ms: {fmt((k['answered_median_ms'] or 0) - r['warm_token_median_ms'])}"
-          f" ms over (goal: <= 2)")
+          f" ms over (goal: <= 2); with the daemon's error before it: {fmt(k['until_answered_median_ms'])} ms")
     s1 = r["kestauth_token_1s_after_kill"]
     print(f"   1 s after the kill: daemon's error {s1['first_request_daemon_error']}/{s1['replacements']}; "
           f"password plugin: error {pw['first_request_daemon_error']}/{pw['replacements']}, "
