@@ -57,6 +57,11 @@ int KestAuthDataProcessor::registerNewClient(const QString &key, const QString &
     session->service = service;
     session->serverIndex = serverIndex;
     session->serverBaseUrl = AccountService::serverBaseUrl(serverIndex);
+    session->proofSalt = StoredState::newProofSalt();
+    session->secretProof = StoredState::secretProof(secret, key, session->proofSalt);
+    session->lastUsedSecs = quint32(QDateTime::currentSecsSinceEpoch());
+    // A stored entry of the key that its request could not prove is replaced.
+    pendingClients.erase(key);
     connect(session.get(), &ZuaClientSessionData::refreshToken, this,
             &KestAuthDataProcessor::onClientTokenRefreshSignal);
     connect(session.get(), &ZuaClientSessionData::tokenExpired, this,
@@ -84,6 +89,7 @@ ZuaClientSessionData *KestAuthDataProcessor::getClientData(const QString &key) c
 
 int KestAuthDataProcessor::removeClient(const QString &key)
 {
+    pendingClients.erase(key);
     // Erasing deletes the session, which stops its refresh timer.
     if (clients.erase(key) == 0) {
         qCCritical(lcCore).noquote() << QStringLiteral("Unable to find client with Consumer key = %1").arg(key);
@@ -95,6 +101,7 @@ int KestAuthDataProcessor::removeClient(const QString &key)
 void KestAuthDataProcessor::removeAllClients()
 {
     clients.clear();
+    pendingClients.clear();
 }
 
 int KestAuthDataProcessor::clearClientSignInData(const QString &key)
@@ -177,6 +184,7 @@ int KestAuthDataProcessor::updateUserData(const QString &accountId, const Accoun
 {
     userData.accountId = accountId;
     userData.accountInfo = info;
+    pendingUser.reset(); // memory holds the user now
     return 0;
 }
 
@@ -248,7 +256,10 @@ int KestAuthDataProcessor::signInClient(const QString &consumerKey, const QStrin
         qCCritical(lcCore).noquote() << QStringLiteral("Unable to find client with Consumer key = %1").arg(consumerKey);
         return -1;
     }
-    if (!userData.loginId.isEmpty() && (userName != userData.loginId || password != userData.loginSecret)) {
+    // A user record taken back from the stored state has no password: only
+    // the user name tells another user then.
+    if (!userData.loginId.isEmpty()
+        && (userName != userData.loginId || (!userData.loginSecret.isEmpty() && password != userData.loginSecret))) {
         qCCritical(lcCore) << "How is it possible to have another username and password from same identity... "
                               "Something wrong happened, or user edited data from signon ui?";
         emit differentUserSignsIn();
@@ -314,6 +325,8 @@ int KestAuthDataProcessor::updateTokenData(const QString &consumerKey, const Tok
 int KestAuthDataProcessor::updateTokenRefreshSetup(const QString &consumerKey, const TokenInfoData &tokenInfo)
 {
     const qint64 validityMs = tokenInfo.ttl * 1000;
+    if (ZuaClientSessionData *session = getClientData(consumerKey))
+        session->tokenValidUntilMs = serverUTCTime().toMSecsSinceEpoch() + validityMs;
     setForClientTokenRefresh(consumerKey, validityMs - TokenRefreshPolicy::RefreshMargin, validityMs);
     return 0;
 }
@@ -376,6 +389,7 @@ void KestAuthDataProcessor::processTokenRefreshResponse(const TokenRefreshRespon
         rescheduleClientTokenRefresh(response.consumerKey);
     }
     removeCachedRequest(response.requestId);
+    emit stateChanged();
 }
 
 void KestAuthDataProcessor::onClientTokenRefreshSignal(const QString &consumerKey, qint64 tokenValidity)
@@ -387,6 +401,7 @@ void KestAuthDataProcessor::onClientTokenRefreshSignal(const QString &consumerKe
 void KestAuthDataProcessor::onClientTokenExpiredSignal(const QString &consumerKey)
 {
     Q_UNUSED(consumerKey);
+    emit stateChanged(); // the token is gone from the stored state too
 }
 
 int KestAuthDataProcessor::closeClientSession(const QString &key)

@@ -2,6 +2,7 @@
 
 #include "core/profiledownloadpurpose.h"
 #include "core/requestcache.h"
+#include "core/storedstate.h"
 #include "core/termsacceptanceurls.h"
 #include "core/zuauserdata.h"
 #include "network/responserecords.h"
@@ -98,6 +99,24 @@ public:
     int retrieveTermsOfServiceAcceptanceStatus(const QString &consumerKey, const QString &language);
     int updateTermsAcceptanceData(const QString &consumerKey, const ZuaRestHandler::TermsInfoData &terms);
 
+    // The stored state (stateoperations.cpp). What the daemon keeps for the
+    // plugin: everything in memory plus the entries not yet taken back.
+    StoredState storedState() const;
+    // Anything in memory, or stored entries waiting: a later stored state is
+    // then no longer taken.
+    bool holdsState() const;
+    // Keeps a stored state's entries, to be taken back client by client.
+    void adoptStoredState(const StoredState &state);
+    // Takes the client's stored entry back into memory, with the user record
+    // when memory has none, if `secret` proves the entry's consumer secret.
+    // A request that cannot prove it leaves the entry where it is and meets
+    // an unknown client.
+    bool restoreClient(const QString &key, const QString &secret);
+    bool hasStoredEntry(const QString &key) const { return pendingClients.count(key) > 0; }
+    // The client's request has just been handled: the stored state, when over
+    // its budget, leaves out the clients that were used longest ago.
+    void touchClient(const QString &key);
+
     // Requests kept for resending.
     int resendCachedRequest(int requestId);
     int removeCachedRequest(int requestId);
@@ -136,6 +155,9 @@ public:
 signals:
     void signInFinished(const QString &consumerKey, int errorCode);
     void differentUserSignsIn();
+    // What the plugin must remember changed without a request of a client:
+    // a token refreshed or dropped on its timer.
+    void stateChanged();
 
     // Account operations.
     void registrationCompleted(const QString &consumerKey, int errorCode);
@@ -224,6 +246,10 @@ private:
 
     std::map<QString, std::unique_ptr<ZuaClientSessionData>> clients; // by consumer key
     ZuaUserData userData;
+    // Stored entries not yet taken back into memory, and the stored user
+    // record until a client is restored or a user signs in.
+    std::map<QString, StoredState::Client> pendingClients; // by consumer key
+    std::optional<StoredState::User> pendingUser;
     std::map<int, PendingSignIn> pendingSignIns; // by request id
     // What a refresh or a deletion was sent for: the token it addresses and
     // the secrets it is signed with. Its answer concerns that token only, and

@@ -52,6 +52,22 @@ int ZuaClientSessionData::resheduleTokenRefreshOnNetworkFailure()
     return 0;
 }
 
+void ZuaClientSessionData::resumeTokenRefresh(qint64 remainingMs)
+{
+    if (remainingMs <= 0) {
+        refreshTimer.stop();
+        clearServiceClientSpecificDataOnRefreshFailure();
+    } else if (remainingMs <= RefreshMargin) {
+        // The old process would have refreshed it by now: the token is still
+        // good, so it is refreshed even with less than the minimum left.
+        refreshTimer.stop();
+        tokenValidity = remainingMs;
+        emit refreshToken(consumerKey, tokenValidity);
+    } else {
+        setTokenRefresh(remainingMs - RefreshMargin, remainingMs);
+    }
+}
+
 void ZuaClientSessionData::onTimerEvent()
 {
     if (tokenValidity < MinimumValidity)
@@ -78,6 +94,7 @@ void ZuaClientSessionData::clearTokenAndTerms()
     tokenInfo = ZuaRestHandler::TokenInfoData();
     termsInfo = ZuaRestHandler::TermsInfoData();
     tokenValidity = ResetValidity;
+    tokenValidUntilMs = 0;
 }
 
 void ZuaClientSessionData::startRefreshTimer(qint64 intervalMs)

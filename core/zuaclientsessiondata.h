@@ -25,6 +25,10 @@ public:
     int setTokenRefresh(qint64 refreshAfterMs, qint64 validityMs);
     // After a failed refresh: try again with what is left, or give up.
     int resheduleTokenRefreshOnNetworkFailure();
+    // A token taken back from the stored state with remainingMs of validity
+    // left: refreshed at the usual margin, at once inside it, and dropped as
+    // after a failed refresh when it has run out.
+    void resumeTokenRefresh(qint64 remainingMs);
     // Forgets token and terms state; the client stays registered.
     int clearServiceClientSpecificData();
     // The same, keeping the timer as it is, and announces tokenExpired().
@@ -41,6 +45,12 @@ public:
     int serverIndex = 0;
     QString serverBaseUrl;
     qint64 tokenValidity; // ms the token still has when the timer fires
+    // Server time, ms since 1970, when the token runs out (0: no token).
+    qint64 tokenValidUntilMs = 0;
+    // What the stored state keeps instead of the consumer secret.
+    QByteArray proofSalt;
+    QByteArray secretProof;
+    quint32 lastUsedSecs = 0; // local clock
 
 signals:
     void refreshToken(const QString &consumerKey, qint64 tokenValidity);

@@ -401,9 +401,7 @@ void KestAuthPlugin::onRregistrationCompleted(const QString &consumerKey, int er
 
     // The user typed the new account's password just now: a manual sign-in.
     manualLoginTime = int(dataProcessor->serverUTCTime().toSecsSinceEpoch());
-    KestAuthPluginPrivateData stored;
-    stored.setManualLoginTimeInSecondsSinceEpoch(manualLoginTime);
-    emit store(stored);
+    persistState();
 
     result.setToken(token);
     result.setUserId(dataProcessor->userId());

@@ -49,6 +49,11 @@ KestAuthPlugin::KestAuthPlugin(QObject *parent)
     dataProcessor = new KestAuthDataProcessor(this);
     applyReplyTimeoutSetting(dataProcessor);
     connect(dataProcessor, &KestAuthDataProcessor::signInFinished, this, &KestAuthPlugin::onSignInFinished);
+    connect(dataProcessor, &KestAuthDataProcessor::stateChanged, this, &KestAuthPlugin::onCoreStateChanged);
+    // Connected before the daemon's own receivers: the state is stored
+    // before the answer leaves, as the daemon expects.
+    connect(this, &AuthPluginInterface::result, this, &KestAuthPlugin::onAnswered);
+    connect(this, &AuthPluginInterface::error, this, &KestAuthPlugin::onAnswered);
     connectAccountCompletions();
     connectTermsSlots();
     qCInfo(lcPlugin) << "kestauth plugin started";
@@ -89,6 +94,8 @@ void KestAuthPlugin::process(const SignOn::SessionData &inData, const QString &m
 
 void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QString &mechanism)
 {
+    answering = true;
+    takeStoredState(inData);
     const Handler handler = handlers().value(mechanism);
     if (!handler) {
         qCCritical(lcPlugin).noquote() << QStringLiteral("No handler for the mechanism %1").arg(mechanism);
@@ -102,6 +109,7 @@ void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QStrin
     if (const int error = applyNetworkProxy(inData, registered))
         return emitError(error);
     (this->*handler)(inData);
+    dataProcessor->touchClient(key);
     if (!dataProcessor->isValidClientKey(key)) // not registered after all, or forgotten by "close"
         dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
 }

@@ -164,7 +164,26 @@ private:
     int validateClient(const KestAuthSessionData &request, bool needsToken) const;
     void emitError(int code);
 
+    // The state kept in the daemon's store (statekeeping.cpp).
+    // A process with empty memory keeps the first stored state a request
+    // brings; the client of each request is then taken back from it when the
+    // request proves the client's consumer secret.
+    void takeStoredState(const SignOn::SessionData &inData);
+    // Emits store() with the whole state when it differs from what was
+    // stored last. Runs before every answer, and on the core's own changes
+    // between requests: at most one store() per request or timer event.
+    void persistState();
+    void onAnswered();
+    void onCoreStateChanged();
+    // The request as a result: never with the stored state the daemon merged
+    // into it, which holds every client's tokens.
+    static KestAuthSessionData echoOf(const SignOn::SessionData &inData);
+
     KestAuthDataProcessor *dataProcessor = nullptr;
+    bool storedStateSettled = false; // no later stored state is taken
+    bool answering = false;          // a request is waiting for its answer
+    QByteArray storedContent;        // StoredState::content() of the last store()
+    int storedManualLoginTime = 0;
 
     QStringList mechanismList;
     QStringList privateMechanismList;

@@ -52,7 +52,7 @@ void KestAuthPlugin::processInitializeRequest(const SignOn::SessionData &inData)
         return emitError(error);
     manualLoginTime = manualLoginTimeOf(inData);
 
-    auto result = inData.data<KestAuthSessionData>(); // the request echoed back
+    KestAuthSessionData result = echoOf(inData); // the request echoed back
     result.setMechanismType(MechanismInitialise);
     emit this->result(result);
 }
@@ -135,7 +135,7 @@ void KestAuthPlugin::processTokenRquest(const SignOn::SessionData &inData)
     if (dataProcessor->token(key, token) != 0)
         return emitError(KestZuADefs::OperationFailed);
 
-    auto result = inData.data<KestAuthSessionData>();
+    KestAuthSessionData result = echoOf(inData);
     result.setToken(token);
     result.setMechanismType(MechanismToken);
     result.setConsumerKey(key);
@@ -204,13 +204,10 @@ void KestAuthPlugin::onSignInFinished(const QString &consumerKey, int errorCode)
     if (dataProcessor->token(consumerKey, token) != 0)
         return emitError(KestZuADefs::OperationFailed);
 
-    if (manualSignIn) {
+    if (manualSignIn)
         manualLoginTime = int(dataProcessor->serverUTCTime().toSecsSinceEpoch());
-        KestAuthPluginPrivateData stored;
-        stored.setManualLoginTimeInSecondsSinceEpoch(manualLoginTime);
-        emit store(stored);
-    }
     manualSignIn = false;
+    persistState(); // the new token and user, stored even while the terms flow goes on
 
     if (dataProcessor->isTermsAcceptancePending(consumerKey)) {
         // The user has terms of service to accept before the token may be

@@ -80,7 +80,17 @@ public:
                          });
     }
 
+    // The client as the plugin has stored it: a request that changes nothing
+    // stores nothing.
     void setClient(Client state, const QString &key = kKey)
+    {
+        putClient(state, key);
+        emit core->stateChanged();
+        emitted.clear();
+        stored.clear();
+    }
+
+    void putClient(Client state, const QString &key)
     {
         if (state == Client::Unknown)
             return;

@@ -353,7 +353,8 @@ void tst_AccountHandlers::registrationCompletion()
     });
     plugin.onRregistrationCompleted(kKey, 0);
     QCOMPARE(order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
-    QCOMPARE(stored.keys(), QStringList{QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")});
+    QCOMPARE(stored.keys(),
+             (QStringList{QStringLiteral("KestAuthState"), QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")}));
     QCOMPARE(result.value(QStringLiteral("MechanismType")).toInt(), 114);
     QCOMPARE(result.value(QStringLiteral("Token")).toString(), QStringLiteral("tok"));
     QCOMPARE(result.value(QStringLiteral("UserId")).toString(), QStringLiteral("newbie"));

@@ -96,8 +96,8 @@ void tst_QueryHandlers::contract()
     QFETCH(QVariant, output);
 
     Plugin fixture;
-    fixture.setClient(client);
     fillUser(*fixture.core);
+    fixture.setClient(client);
     QVariantMap request{{QStringLiteral("ConsumerKey"), kKey}, {QStringLiteral("ConsumerSecret"), consumerSecret}};
     // A row whose expected output is an empty string sends no base string.
     if (!(output.isValid() && output.toString().isEmpty()))
@@ -135,7 +135,8 @@ void tst_QueryHandlers::timeAnswers()
             <= 2);
     QVariantMap initialise = request;
     initialise.insert(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch"), int(serverNowMs / 1000 - 600));
-    QCOMPARE(fixture.run(QStringLiteral("initialise"), initialise), QStringList{QStringLiteral("result")});
+    QCOMPARE(fixture.run(QStringLiteral("initialise"), initialise),
+             (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
     QCOMPARE(fixture.run(QStringLiteral("timeSinceLastManualLogin"), request), QStringList{QStringLiteral("result")});
     QVERIFY(qAbs(fixture.result.value(QStringLiteral("TimeSinceLastManualLogin")).toInt() - 600) <= 2);
 }

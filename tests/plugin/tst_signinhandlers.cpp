@@ -61,6 +61,8 @@ void tst_SignInHandlers::contract_data()
     const QStringList signInSent{kSendingSignIn, kWaitingSignIn};
     const auto error = [](int code) { return QStringList{QStringLiteral("error %1").arg(code)}; };
     const QStringList result{QStringLiteral("result")};
+    // What the plugin must remember changed: stored before the answer.
+    const QStringList storedResult{QStringLiteral("store"), QStringLiteral("result")};
 
     const QString signIn = QStringLiteral("signIn");
     QTest::newRow("signIn, unknown client: registered, sent") << signIn << Client::Unknown << same << signInSent << 0 << true << false << 1;
@@ -91,19 +93,19 @@ void tst_SignInHandlers::contract_data()
     QTest::newRow("close, no consumer secret") << close << Client::Ready << noSecret << error(601) << 0 << true << true << 0;
     QTest::newRow("close, unknown client") << close << Client::Unknown << same << error(602) << 0 << false << false << 0;
     QTest::newRow("close, wrong secret") << close << Client::Ready << wrongSecret << error(603) << 0 << true << true << 0;
-    QTest::newRow("close, no token: forgotten") << close << Client::NoToken << same << result << 12 << false << false << 0;
-    QTest::newRow("close, ready: token deleted") << close << Client::Ready << same << QStringList{kSendingDelete, QStringLiteral("result")} << 12 << false << false << 1;
+    QTest::newRow("close, no token: forgotten") << close << Client::NoToken << same << storedResult << 12 << false << false << 0;
+    QTest::newRow("close, ready: token deleted") << close << Client::Ready << same << QStringList{kSendingDelete, QStringLiteral("store"), QStringLiteral("result")} << 12 << false << false << 1;
 
     const QString signOut = QStringLiteral("privateMechanism_signOut");
     QTest::newRow("signOut, no consumer secret") << signOut << Client::Ready << noSecret << error(601) << 0 << true << true << 0;
     QTest::newRow("signOut, unknown client") << signOut << Client::Unknown << same << error(602) << 0 << false << false << 0;
     QTest::newRow("signOut, wrong secret") << signOut << Client::Ready << wrongSecret << error(603) << 0 << true << true << 0;
     QTest::newRow("signOut, no token") << signOut << Client::NoToken << same << error(604) << 0 << true << false << 0;
-    QTest::newRow("signOut, terms pending") << signOut << Client::TermsPending << same << result << 101 << false << false << 0;
-    QTest::newRow("signOut, ready") << signOut << Client::Ready << same << result << 101 << false << false << 0;
+    QTest::newRow("signOut, terms pending") << signOut << Client::TermsPending << same << storedResult << 101 << false << false << 0;
+    QTest::newRow("signOut, ready") << signOut << Client::Ready << same << storedResult << 101 << false << false << 0;
 
     const QString initialise = QStringLiteral("initialise");
-    QTest::newRow("initialise, unknown client") << initialise << Client::Unknown << same << result << 1 << true << false << 0;
+    QTest::newRow("initialise, unknown client") << initialise << Client::Unknown << same << storedResult << 1 << true << false << 0;
     QTest::newRow("initialise, no consumer secret") << initialise << Client::Unknown << noSecret << error(1001) << 0 << false << false << 0;
     // The first registration stays; the answer is the same.
     QTest::newRow("initialise, registered, other secret") << initialise << Client::Ready << wrongSecret << result << 1 << true << true << 0;
@@ -177,7 +179,7 @@ void tst_SignInHandlers::signOutForgetsEveryClient()
     fixture.setClient(Client::Ready, QStringLiteral("other-app"));
     fixture.core->updateRegisteringUserData(QStringLiteral("user"), QStringLiteral("pw"));
     QCOMPARE(fixture.run(QStringLiteral("privateMechanism_signOut"), signInRequest()),
-             QStringList{QStringLiteral("result")});
+             (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
     // An empty "Secret" makes the daemon overwrite the stored password.
     QVERIFY(fixture.result.contains(QStringLiteral("Secret")));
     QCOMPARE(fixture.result.value(QStringLiteral("Secret")).toString(), QString());
@@ -204,7 +206,8 @@ void tst_SignInHandlers::acceptedManualSignIn()
     fixture.core->processSignInResponse(signInAnswer(fixture.core->cachedRequestIds().back(), 0, 5000));
     QCOMPARE(fixture.emitted, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
     QVERIFY(qAbs(ZuaRestHandler::TimeStampManager::getTimeStampManager()->serverTimeDifference() - 5000) <= 1);
-    QCOMPARE(fixture.stored.keys(), QStringList{QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")});
+    QCOMPARE(fixture.stored.keys(),
+             (QStringList{QStringLiteral("KestAuthState"), QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")}));
     const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + 5000;
     QVERIFY(qAbs(fixture.stored.value(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")).toLongLong() - serverNow)
             <= 2);

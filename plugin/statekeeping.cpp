@@ -1,0 +1,91 @@
+// The state kept in the daemon's store: written with store() after every
+// change, taken back by a plugin process that starts with empty memory.
+// docs/state.md tells the format, the budget and the trust rules.
+
+#include "core/kestauthdataprocessor.h"
+#include "core/storedstate.h"
+#include "plugin/kestauthplugin.h"
+#include "plugin/kestauthpluginprivatedata.h"
+#include "plugin/kestauthsessiondata.h"
+#include "plugin/logging.h"
+
+namespace KestZuASignOn {
+
+namespace {
+const QString kStateKey = QStringLiteral("KestAuthState");
+// The daemon merges the stored state into every request of the identity, and
+// its pipe to the plugin process fails on requests of a few kilobytes: the
+// stored state stays below this many bytes (docs/state.md).
+constexpr int kStateBudgetBytes = 1500;
+} // namespace
+
+void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData)
+{
+    const auto request = inData.data<KestAuthSessionData>();
+    if (!storedStateSettled) {
+        // Once memory holds anything it is the truth: a stored state a later
+        // request brings (a client may send any) is ignored.
+        if (dataProcessor->holdsState()) {
+            storedStateSettled = true;
+        } else {
+            const QVariant value = inData.getProperty(kStateKey);
+            std::optional<StoredState> state;
+            if (value.userType() == QMetaType::QByteArray)
+                state = StoredState::decode(value.toByteArray());
+            else if (value.isValid())
+                qCWarning(lcPlugin) << "Stored state is not a byte array: ignored";
+            if (value.userType() == QMetaType::QByteArray && !state)
+                qCWarning(lcPlugin) << "Stored state of another version or damaged: ignored";
+            if (state) {
+                storedStateSettled = true;
+                dataProcessor->adoptStoredState(*state);
+                storedContent = state->content();
+                if (manualLoginTime == 0)
+                    manualLoginTime = inData.data<KestAuthPluginPrivateData>().ManualLoginTimeInSecondsSinceEpoch();
+                storedManualLoginTime = manualLoginTime;
+            }
+        }
+    }
+    dataProcessor->restoreClient(request.ConsumerKey(), request.ConsumerSecret());
+}
+
+void KestAuthPlugin::persistState()
+{
+    const StoredState state = dataProcessor->storedState();
+    const QByteArray content = state.content();
+    if (content == storedContent && manualLoginTime == storedManualLoginTime)
+        return;
+    int leftOut = 0;
+    KestAuthPluginPrivateData stored;
+    stored.setManualLoginTimeInSecondsSinceEpoch(manualLoginTime);
+    stored.setKestAuthState(state.encode(kStateBudgetBytes, &leftOut));
+    if (leftOut) {
+        qCWarning(lcPlugin).noquote()
+            << QStringLiteral("Stored state over its budget: %1 least recently used clients left out").arg(leftOut);
+    }
+    storedContent = content;
+    storedManualLoginTime = manualLoginTime;
+    emit store(stored);
+}
+
+void KestAuthPlugin::onAnswered()
+{
+    persistState();
+    answering = false;
+}
+
+void KestAuthPlugin::onCoreStateChanged()
+{
+    // During a request its answer stores the state, once.
+    if (!answering)
+        persistState();
+}
+
+KestAuthSessionData KestAuthPlugin::echoOf(const SignOn::SessionData &inData)
+{
+    QVariantMap map = inData.toMap();
+    map.remove(kStateKey);
+    return SignOn::SessionData(map).data<KestAuthSessionData>();
+}
+
+} // namespace KestZuASignOn
