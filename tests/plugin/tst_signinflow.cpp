@@ -60,7 +60,7 @@ private slots:
     void initTestCase();
     void manualSignInStoresBeforeResult();
     void queriesAndSignatureAfterSignIn();
-    void automaticSignInStoresNothing();
+    void automaticSignInKeepsTheManualSignInTime();
     void serviceRefusalReachesClient();
     void malformedNetworkProxyIsRefused_data();
     void malformedNetworkProxyIsRefused();
@@ -150,11 +150,11 @@ static QVariantMap signInRequest(bool manual, const QString &password = kPasswor
 
 void tst_SignInFlow::manualSignInStoresBeforeResult()
 {
-    QCOMPARE(run(QStringLiteral("initialise"), {{QStringLiteral("ServerUrlValue"), 5}}).order,
-             QStringList{QStringLiteral("result")});
+    QCOMPARE(run(QStringLiteral("initialise"), {{QStringLiteral("ServerUrlValue"), 5}}).order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
     const Outcome signedIn = run(QStringLiteral("signIn"), signInRequest(true));
     QCOMPARE(signedIn.order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
-    QCOMPARE(signedIn.stored.keys(), QStringList{QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")});
+    QCOMPARE(signedIn.stored.keys(),
+             (QStringList{QStringLiteral("KestAuthState"), QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")}));
     const qint64 storedTime = signedIn.stored.value(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")).toLongLong();
     QVERIFY(qAbs(storedTime - QDateTime::currentSecsSinceEpoch()) < 60);
     QCOMPARE(signedIn.result.value(QStringLiteral("MechanismType")).toInt(), 2);
@@ -178,25 +178,30 @@ void tst_SignInFlow::queriesAndSignatureAfterSignIn()
     QCOMPARE(run(QStringLiteral("userId"), {{QStringLiteral("ConsumerSecret"), QStringLiteral("wrong")}}).error, 603);
 }
 
-void tst_SignInFlow::automaticSignInStoresNothing()
+void tst_SignInFlow::automaticSignInKeepsTheManualSignInTime()
 {
     const Outcome signedIn = run(QStringLiteral("privateMechanism_ensureToken"), signInRequest(false));
     QCOMPARE(signedIn.order, QStringList{QStringLiteral("result")}); // a token exists: no traffic, no store
-    const Outcome again = run(QStringLiteral("signIn"), signInRequest(false));
-    QCOMPARE(again.order, QStringList{QStringLiteral("result")});
+    // A new token is stored, with the manual sign-in time the daemon handed
+    // back, not a new one.
+    QVariantMap request = signInRequest(false);
+    request.insert(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch"), 1234);
+    const Outcome again = run(QStringLiteral("signIn"), request);
+    QCOMPARE(again.order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
+    QCOMPARE(again.stored.value(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")).toInt(), 1234);
 }
 
 void tst_SignInFlow::serviceRefusalReachesClient()
 {
     const Outcome refused = run(QStringLiteral("signIn"), signInRequest(true, QStringLiteral("wrong-password")));
-    QCOMPARE(refused.order, QStringList{QStringLiteral("error")});
+    QCOMPARE(refused.order, (QStringList{QStringLiteral("store"), QStringLiteral("error")})); // the old token is gone
     QCOMPARE(refused.error, 504);
     // The refused sign-in dropped the client's token.
     QCOMPARE(run(QStringLiteral("token"), {}).error, 604);
     const Outcome back = run(QStringLiteral("signIn"), signInRequest(false));
-    QCOMPARE(back.order, QStringList{QStringLiteral("result")});
+    QCOMPARE(back.order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
     rememberTokens();
-    QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+    QCOMPARE(run(QStringLiteral("close"), {}).order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
 }
 
 void tst_SignInFlow::malformedNetworkProxyIsRefused_data()
@@ -240,7 +245,7 @@ void tst_SignInFlow::signInThroughNetworkProxy()
 
     // Later requests of the client keep to its proxy ("close" deletes the
     // token); a kept-alive tunnel may carry them without a new CONNECT.
-    QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+    QCOMPARE(run(QStringLiteral("close"), {}).order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
     const QStringList targets = proxy->targets();
     QVERIFY2(targets.count(QStringLiteral("localhost:47443")) == targets.size(), qPrintable(targets.join(QLatin1Char(' '))));
 }
@@ -259,7 +264,7 @@ void tst_SignInFlow::onlyTheOwningClientSetsItsProxy()
     hostile.insert(QStringLiteral("NetworkProxy"), proxyUrl);
     QCOMPARE(run(QStringLiteral("signIn"), hostile).error, 603);
     rememberTokens();
-    QCOMPARE(run(QStringLiteral("close"), {}).order, QStringList{QStringLiteral("result")});
+    QCOMPARE(run(QStringLiteral("close"), {}).order, (QStringList{QStringLiteral("store"), QStringLiteral("result")}));
 
     // Nor plant a proxy for a key no client holds, for whoever registers it next.
     const QVariantMap planted{{QStringLiteral("NetworkProxy"), proxyUrl}};
