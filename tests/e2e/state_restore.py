@@ -109,6 +109,24 @@ class StateRestore(unittest.TestCase):
         self.assertEqual(self.answer_after_replacement("token", app="mail-app").error, 602)
         self.assertTrue(self.expect_result("token")["Token"])
 
+    def test_04_beyond_the_budget(self):
+        # More clients than the stored state's budget holds: every request
+        # still goes through the daemon's pipe; the least recently used
+        # clients are left out of the stored copy only.
+        apps = [f"budget-app-{i:02}" for i in range(12)]
+        control("consumers", [{"key": app, "secret": app + "-secret"} for app in apps])
+        for app in apps:
+            APPS[app] = app + "-secret"
+            self.expect_result("initialise", app=app, ServerUrlValue=LOCAL_EMULATOR)
+            self.expect_result("signIn", app=app, ServerUrlValue=LOCAL_EMULATOR, **USER)
+        tokens = {app: self.expect_result("token", app=app)["Token"] for app in apps}  # all work in memory
+        with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
+            self.assertRegex(log.read(), r"Stored state over its budget: \d+ least recently used clients left out")
+        self.kill_plugin_process()
+        self.answer_after_replacement("serverUTCTime")
+        self.assertEqual(self.process("token", app=apps[0]).error, 602)  # used longest ago: signs in again
+        self.assertEqual(self.expect_result("token", app=apps[-1])["Token"], tokens[apps[-1]])
+
 
 if __name__ == "__main__":
     CLIENT = sys.argv.pop(1)
