@@ -59,7 +59,7 @@ int KestAuthDataProcessor::registerNewClient(const QString &key, const QString &
     session->serverBaseUrl = AccountService::serverBaseUrl(serverIndex);
     session->proofSalt = StoredState::newProofSalt();
     session->secretProof = StoredState::secretProof(secret, key, session->proofSalt);
-    session->lastUsedSecs = quint32(QDateTime::currentSecsSinceEpoch());
+    session->lastUse = ++useCounter;
     // A stored entry of the key that its request could not prove is replaced.
     pendingClients.erase(key);
     connect(session.get(), &ZuaClientSessionData::refreshToken, this,

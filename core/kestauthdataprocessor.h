@@ -250,6 +250,9 @@ private:
     // record until a client is restored or a user signs in.
     std::map<QString, StoredState::Client> pendingClients; // by consumer key
     std::optional<StoredState::User> pendingUser;
+    // Counts the clients' requests, across plugin processes through the
+    // stored state: which client was used last, without clock resolution.
+    quint32 useCounter = 0;
     std::map<int, PendingSignIn> pendingSignIns; // by request id
     // What a refresh or a deletion was sent for: the token it addresses and
     // the secrets it is signed with. Its answer concerns that token only, and

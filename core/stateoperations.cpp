@@ -32,7 +32,7 @@ StoredState::Client entryOf(const ZuaClientSessionData &session)
     entry.proof = session.secretProof;
     entry.service = session.service;
     entry.serverIndex = session.serverIndex;
-    entry.lastUsedSecs = session.lastUsedSecs;
+    entry.lastUse = session.lastUse;
     const TermsInfoData &terms = session.termsInfo;
     entry.acceptedTos = terms.hasAcceptedTos;
     entry.acceptedPrivacyPolicy = terms.hasAcceptedPrivacyPolicy;
@@ -88,8 +88,10 @@ bool KestAuthDataProcessor::holdsState() const
 void KestAuthDataProcessor::adoptStoredState(const StoredState &state)
 {
     pendingUser = state.user;
-    for (const StoredState::Client &entry : state.clients)
+    for (const StoredState::Client &entry : state.clients) {
         pendingClients[entry.consumerKey] = entry;
+        useCounter = qMax(useCounter, entry.lastUse); // uses from now on come later
+    }
 }
 
 bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &secret)
@@ -123,7 +125,7 @@ bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &sec
     ZuaClientSessionData *session = getClientData(key);
     session->proofSalt = entry.proofSalt;
     session->secretProof = entry.proof;
-    session->lastUsedSecs = entry.lastUsedSecs;
+    session->lastUse = entry.lastUse;
     session->termsInfo.hasAcceptedTos = entry.acceptedTos;
     session->termsInfo.hasAcceptedPrivacyPolicy = entry.acceptedPrivacyPolicy;
     session->termsInfo.hasAcceptedServiceSpecificTos = entry.acceptedServiceSpecificTos;
@@ -146,7 +148,7 @@ bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &sec
 void KestAuthDataProcessor::touchClient(const QString &key)
 {
     if (ZuaClientSessionData *session = getClientData(key))
-        session->lastUsedSecs = quint32(QDateTime::currentSecsSinceEpoch());
+        session->lastUse = ++useCounter;
 }
 
 } // namespace KestZuASignOn

@@ -89,7 +89,7 @@ QByteArray clientBytes(const StoredState::Client &c, bool withUsage)
                   | (c.acceptedServiceSpecificTos ? AcceptedServiceSpecificTos : 0));
     ok = ok && writeText(out, c.tosText) && writeText(out, c.privacyPolicyText)
         && writeText(out, c.serviceSpecificTosText);
-    out << (withUsage ? c.lastUsedSecs : quint32(0));
+    out << (withUsage ? c.lastUse : quint32(0));
     return ok ? bytes : QByteArray();
 }
 
@@ -111,7 +111,7 @@ bool readClient(QDataStream &in, StoredState::Client *c)
     if (!readText(in, &c->tosText) || !readText(in, &c->privacyPolicyText)
         || !readText(in, &c->serviceSpecificTosText))
         return false;
-    in >> c->lastUsedSecs;
+    in >> c->lastUse;
     return in.status() == QDataStream::Ok;
 }
 
@@ -167,7 +167,7 @@ QByteArray StoredState::encode(int budgetBytes, int *leftOut) const
 {
     QList<Client> byUse = clients;
     std::stable_sort(byUse.begin(), byUse.end(),
-                     [](const Client &a, const Client &b) { return a.lastUsedSecs > b.lastUsedSecs; });
+                     [](const Client &a, const Client &b) { return a.lastUse > b.lastUse; });
     const QByteArray head = header(user);
     QByteArray entries;
     int kept = 0;

@@ -46,7 +46,7 @@ struct StoredState
         QString tosText;
         QString privacyPolicyText;
         QString serviceSpecificTosText;
-        quint32 lastUsedSecs = 0; // local clock; decides which entries a full budget leaves out
+        quint32 lastUse = 0; // order of the last requests (higher: later); a full budget leaves out the lowest
     };
 
     static constexpr quint8 FormatVersion = 1;

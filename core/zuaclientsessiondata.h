@@ -50,7 +50,7 @@ public:
     // What the stored state keeps instead of the consumer secret.
     QByteArray proofSalt;
     QByteArray secretProof;
-    quint32 lastUsedSecs = 0; // local clock
+    quint32 lastUse = 0; // the core's use counter at the client's last request
 
 signals:
     void refreshToken(const QString &consumerKey, qint64 tokenValidity);

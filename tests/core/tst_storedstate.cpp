@@ -46,7 +46,7 @@ static StoredState sample()
     c.validUntilMs = 3000;
     c.acceptedTos = c.acceptedPrivacyPolicy = true;
     c.serviceSpecificTosText = QStringLiteral("x");
-    c.lastUsedSecs = 7;
+    c.lastUse = 7;
     state.clients << c;
     return state;
 }
@@ -85,7 +85,7 @@ void tst_StoredState::handWrittenBytes()
     QCOMPARE(c.validUntilMs, qint64(3000));
     QVERIFY(c.acceptedTos && c.acceptedPrivacyPolicy && !c.acceptedServiceSpecificTos);
     QCOMPARE(c.serviceSpecificTosText, QStringLiteral("x"));
-    QCOMPARE(c.lastUsedSecs, 7u);
+    QCOMPARE(c.lastUse, 7u);
     QCOMPARE(decoded->encode(), sampleBytes());
 
     // Nothing to remember: version, no user, no client.
@@ -148,7 +148,7 @@ void tst_StoredState::budgetLeavesOutLeastRecentlyUsed()
     state.clients.clear();
     for (int i = 0; i < 10; ++i) {
         c.consumerKey = QStringLiteral("client-%1").arg(i);
-        c.lastUsedSecs = quint32(100 + (i * 7) % 10); // used in a shuffled order
+        c.lastUse = quint32(100 + (i * 7) % 10); // used in a shuffled order
         state.clients << c;
     }
     const int whole = state.encode().size();
@@ -162,7 +162,7 @@ void tst_StoredState::budgetLeavesOutLeastRecentlyUsed()
     QVERIFY(kept->user);
     QCOMPARE(kept->clients.size(), 7);
     for (const StoredState::Client &client : kept->clients)
-        QVERIFY2(client.lastUsedSecs >= 103, qPrintable(client.consumerKey));
+        QVERIFY2(client.lastUse >= 103, qPrintable(client.consumerKey));
     state.encode(whole, &leftOut);
     QCOMPARE(leftOut, 0);
 }
@@ -175,7 +175,7 @@ void tst_StoredState::contentIgnoresUseAndOrder()
     a.clients << other;
     StoredState b = a;
     std::reverse(b.clients.begin(), b.clients.end());
-    b.clients[0].lastUsedSecs = 99;
+    b.clients[0].lastUse = 99;
     QCOMPARE(a.content(), b.content());
     QVERIFY(a.encode() != b.encode());
     b.clients[0].token = QStringLiteral("new");
