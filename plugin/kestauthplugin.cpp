@@ -1,6 +1,7 @@
 #include "plugin/kestauthplugin.h"
 
 #include "core/kestauthdataprocessor.h"
+#include "core/storedstate.h"
 #include "network/proxyurl.h"
 #include "plugin/kestauthsessiondata.h"
 #include "plugin/kestzuadefs.h"
@@ -47,6 +48,7 @@ KestAuthPlugin::KestAuthPlugin(QObject *parent)
     privateMechanismList = privateMechanisms();
 
     dataProcessor = new KestAuthDataProcessor(this);
+    storedContent = StoredState().content();
     applyReplyTimeoutSetting(dataProcessor);
     connect(dataProcessor, &KestAuthDataProcessor::signInFinished, this, &KestAuthPlugin::onSignInFinished);
     connect(dataProcessor, &KestAuthDataProcessor::stateChanged, this, &KestAuthPlugin::onCoreStateChanged);

@@ -182,7 +182,10 @@ private:
     KestAuthDataProcessor *dataProcessor = nullptr;
     bool storedStateSettled = false; // no later stored state is taken
     bool answering = false;          // a request is waiting for its answer
-    QByteArray storedContent;        // StoredState::content() of the last store()
+    // StoredState::content() of the last store(); at first that of nothing, so
+    // that a process that learns nothing stores nothing, and a stored state it
+    // cannot read stays as it is.
+    QByteArray storedContent;
     int storedManualLoginTime = 0;
 
     QStringList mechanismList;

@@ -30,12 +30,14 @@ void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData)
         } else {
             const QVariant value = inData.getProperty(kStateKey);
             std::optional<StoredState> state;
-            if (value.userType() == QMetaType::QByteArray)
+            // Larger than the plugin ever writes: a client's, kept at that
+            // size it would bring every request close to the pipe's limit.
+            if (value.userType() == QMetaType::QByteArray && value.toByteArray().size() <= kStateBudgetBytes)
                 state = StoredState::decode(value.toByteArray());
             else if (value.isValid())
                 qCWarning(lcPlugin) << "Stored state is not a byte array: ignored";
             if (value.userType() == QMetaType::QByteArray && !state)
-                qCWarning(lcPlugin) << "Stored state of another version or damaged: ignored";
+                qCWarning(lcPlugin) << "Stored state of another version, damaged or too large: ignored";
             if (state) {
                 storedStateSettled = true;
                 dataProcessor->adoptStoredState(*state);

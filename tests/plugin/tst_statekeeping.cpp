@@ -24,11 +24,13 @@ private slots:
     void trustRules_data();
     void trustRules();
     void staleEntryDoesNotLockItsClientOut();
+    void unreadableStateIgnored();
     void noStateInResults();
     void restore_data();
     void restore();
     void forgetting_data();
     void forgetting();
+    void refreshedAfterRestore();
     void sameUserAfterRestore();
     void storedOncePerRequest();
 };
@@ -175,6 +177,28 @@ void tst_StateKeeping::staleEntryDoesNotLockItsClientOut()
     QVERIFY(!next.core->isTrustedClient(kKey, kHostileSecret));
 }
 
+// A state larger than the plugin ever stores (a client's: kept, it would
+// bring every later request close to the daemon's pipe limit), and one of a
+// later version: ignored, and left in the store as it is.
+void tst_StateKeeping::unreadableStateIgnored()
+{
+    StoredState oversized = genuineState();
+    const StoredState::Client model = oversized.clients.first();
+    while (oversized.encode().size() <= 1500) {
+        StoredState::Client more = model;
+        more.consumerKey = QStringLiteral("padding-%1").arg(oversized.clients.size());
+        oversized.clients << more;
+    }
+    QByteArray later = genuineState().encode();
+    later[0] = char(StoredState::FormatVersion + 1);
+    for (const QByteArray &value : {oversized.encode(), later}) {
+        Plugin fixture;
+        QCOMPARE(fixture.run(QStringLiteral("token"), request(kKey, kSecret, value)),
+                 QStringList{QStringLiteral("error 602")});
+        QVERIFY(!fixture.core->hasStoredEntry(kOther));
+    }
+}
+
 // No result carries the stored state that the daemon merged into the
 // request: "initialise" and "token" echo the request otherwise.
 void tst_StateKeeping::noStateInResults()
@@ -313,6 +337,35 @@ void tst_StateKeeping::forgetting()
     QVariantMap otherRequest = request(kOther, kOtherSecret, QVariant());
     if (fixture.run(QStringLiteral("userId"), otherRequest).last() == QStringLiteral("result"))
         QCOMPARE(fixture.core->loginId(), loginIdAfter);
+}
+
+// A token restored inside its margin is refreshed; the answer, between
+// requests, is stored at once and once.
+void tst_StateKeeping::refreshedAfterRestore()
+{
+    Plugin fixture;
+    QVariantMap token = request(kKey, kSecret, genuineState(200000).encode());
+    token.insert(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch"), int(QDateTime::currentSecsSinceEpoch() - 600));
+    fixture.run(QStringLiteral("token"), token);
+    ZuaRestHandler::TokenRefreshResponse refreshed;
+    refreshed.consumerKey = kKey;
+    refreshed.requestId = fixture.core->cachedRequestIds().back();
+    refreshed.tokenInfo.token = QStringLiteral("refreshed-token");
+    refreshed.tokenInfo.tokenSecret = QStringLiteral("refreshed-secret");
+    refreshed.tokenInfo.ttl = 3600;
+    fixture.emitted.clear();
+    fixture.core->processTokenRefreshResponse(refreshed);
+    QCOMPARE(fixture.emitted, QStringList{QStringLiteral("store")});
+    const auto stored = storedBy(fixture);
+    QVERIFY(stored);
+    QCOMPARE(storedToken(*stored, kKey), QStringLiteral("refreshed-token"));
+    QCOMPARE(storedToken(*stored, kOther), kOtherToken);
+    // The manual sign-in time came back with the state and stays stored.
+    QVERIFY(qAbs(fixture.stored.value(QStringLiteral("ManualLoginTimeInSecondsSinceEpoch")).toLongLong()
+                 - (QDateTime::currentSecsSinceEpoch() - 600)) <= 2);
+    QCOMPARE(fixture.run(QStringLiteral("timeSinceLastManualLogin"), request(kKey, kSecret, QVariant())),
+             QStringList{QStringLiteral("result")});
+    QVERIFY(qAbs(fixture.result.value(QStringLiteral("TimeSinceLastManualLogin")).toInt() - 600) <= 2);
 }
 
 // After a restore the password is unknown: the same user signing in again
