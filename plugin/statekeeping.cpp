@@ -17,37 +17,41 @@ const QString kStateKey = QStringLiteral("KestAuthState");
 // its pipe to the plugin process fails on requests of a few kilobytes: the
 // stored state stays below this many bytes (docs/state.md).
 constexpr int kStateBudgetBytes = 1500;
+
+// The stored state a request brings, when it is one this plugin can take.
+std::optional<StoredState> storedStateOf(const SignOn::SessionData &inData)
+{
+    const QVariant value = inData.getProperty(kStateKey);
+    if (!value.isValid())
+        return std::nullopt;
+    std::optional<StoredState> state;
+    // Larger than the plugin ever writes: a client's; kept at that size it
+    // would bring every request close to the daemon's pipe limit.
+    if (value.userType() == QMetaType::QByteArray && value.toByteArray().size() <= kStateBudgetBytes)
+        state = StoredState::decode(value.toByteArray());
+    if (!state)
+        qCWarning(lcPlugin) << "Stored state of another version, damaged or too large: ignored";
+    return state;
+}
 } // namespace
 
 void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData)
 {
-    const auto request = inData.data<KestAuthSessionData>();
+    // Once memory holds anything it is the truth: a stored state a later
+    // request brings (a client may send any) is ignored.
+    if (!storedStateSettled && dataProcessor->holdsState())
+        storedStateSettled = true;
     if (!storedStateSettled) {
-        // Once memory holds anything it is the truth: a stored state a later
-        // request brings (a client may send any) is ignored.
-        if (dataProcessor->holdsState()) {
+        if (const std::optional<StoredState> state = storedStateOf(inData)) {
             storedStateSettled = true;
-        } else {
-            const QVariant value = inData.getProperty(kStateKey);
-            std::optional<StoredState> state;
-            // Larger than the plugin ever writes: a client's, kept at that
-            // size it would bring every request close to the pipe's limit.
-            if (value.userType() == QMetaType::QByteArray && value.toByteArray().size() <= kStateBudgetBytes)
-                state = StoredState::decode(value.toByteArray());
-            else if (value.isValid())
-                qCWarning(lcPlugin) << "Stored state is not a byte array: ignored";
-            if (value.userType() == QMetaType::QByteArray && !state)
-                qCWarning(lcPlugin) << "Stored state of another version, damaged or too large: ignored";
-            if (state) {
-                storedStateSettled = true;
-                dataProcessor->adoptStoredState(*state);
-                storedContent = state->content();
-                if (manualLoginTime == 0)
-                    manualLoginTime = inData.data<KestAuthPluginPrivateData>().ManualLoginTimeInSecondsSinceEpoch();
-                storedManualLoginTime = manualLoginTime;
-            }
+            dataProcessor->adoptStoredState(*state);
+            storedContent = state->content();
+            if (manualLoginTime == 0)
+                manualLoginTime = inData.data<KestAuthPluginPrivateData>().ManualLoginTimeInSecondsSinceEpoch();
+            storedManualLoginTime = manualLoginTime;
         }
     }
+    const auto request = inData.data<KestAuthSessionData>();
     dataProcessor->restoreClient(request.ConsumerKey(), request.ConsumerSecret());
 }
 

@@ -88,6 +88,7 @@ class StateRestore(unittest.TestCase):
         self.assertEqual(answer.status, 0, answer)
         self.assertEqual(answer.result["Token"], token)
         self.assertNotIn("KestAuthState", answer.result)
+        self.assertNotIn("KestAuthState", self.expect_result("initialise", ServerUrlValue=LOCAL_EMULATOR))
         self.assertNotEqual(self.plugin_pids()[-1], str(old))
         self.assertEqual(self.expect_result("userId")["UserId"], USER["UserName"])
         self.assertEqual(self.expect_result("loginIdentifier")["LoginId"], USER["UserName"])
