@@ -6,8 +6,10 @@ KESTAUTH_REPLY_TIMEOUT_MS shortening the plugin's wait for a reply. Every
 row sets one fault, makes one request, and checks that the client gets
 exactly one answer, with the code docs/faults.md gives, within a bound; then
 it clears the fault and checks that the next request works and that the
-other clients lost nothing. The rows and their codes are those of
-docs/faults.md: the last test checks that the two agree.
+other clients lost nothing. A second answer to one request would be taken
+by the daemon as the answer to the next one: the checks of the next requests
+(their mechanism type, client and token) catch that. The rows and their
+codes are those of docs/faults.md: the last test checks that the two agree.
 
     fault_matrix.py PATH/TO/kestauth-client
 """
@@ -22,7 +24,7 @@ import time
 import unittest
 from collections import namedtuple
 
-from scenariotools import LOCAL_EMULATOR, Answer, control, typed
+from scenariotools import LOCAL_EMULATOR, Answer, control, counter, typed
 
 CLIENT = None
 DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "faults.md")
@@ -32,6 +34,7 @@ APPS = {"demo-app": "demo-secret", "mail-app": "mail-secret"}
 FAULTY, BYSTANDER = "mail-app", "demo-app"     # the client whose requests meet the fault, and another
 NAMESPACE = "http://account.kest.example/schemas/rest/v1_0"
 ONE_MIB = 1024 * 1024
+REFRESH_MARGIN = 300    # seconds before its expiry that a token is refreshed
 
 # A row: the fault (an emulator fault rule for the faulty client's sign-in,
 # a switch of the emulator's port, or the service clock's offset), the code
@@ -65,6 +68,22 @@ NETWORK_ROWS = [
     Row("truncated-document", fault={"malformed": True}, code=1004),
     Row("oversized-document", fault={"oversized": ONE_MIB + 1}, code=423),
     Row("clock-two-hours-off", clock=7200, code=0),
+]
+
+
+# A row where the plugin process is replaced: what replaces it, the code of
+# the request that was disturbed, and the daemon's own answers to the
+# requests that come next, before a new plugin process answers them (the
+# sequences it may give); with ttl, the other client's token lives that many
+# seconds, so that its refresh falls due after the replacement: the new
+# process must refresh it.
+ProcessRow = namedtuple("ProcessRow", "name action code daemon ttl", defaults=(None,))
+PROCESS_ROWS = [
+    ProcessRow("plugin-process-killed-mid-request", "kill_the_plugin_process_mid_request", 1, ([310],)),
+    # The old process ends at once or lingers until the next request.
+    ProcessRow("request-of-4000-characters", "send_4000_characters", 1, ([1, 310], [310])),
+    ProcessRow("signond-restarted", "restart_signond", None, ([],)),
+    ProcessRow("reaped-with-a-refresh-timer-running", "wait_for_the_reaping", None, ([],), ttl=REFRESH_MARGIN + 45),
 ]
 
 
@@ -115,20 +134,36 @@ class FaultMatrix(unittest.TestCase):
         for name, seconds in cls.timings:
             print(f"  {name}: {seconds * 1000:.0f} ms", file=sys.stderr)
 
-    def process(self, mechanism, app=FAULTY, timeout_s=30.0, **keys):
-        """One kestauth-client request; (answer, seconds). The client gives up
-        after timeout_s (exit status 3): an unanswered request fails the row."""
+    def start(self, mechanism, app=FAULTY, timeout_s=30.0, **keys):
+        """Starts one kestauth-client request; finish() waits for its answer.
+        The client gives up after timeout_s (exit status 3)."""
         request = {"ConsumerKey": app, "ConsumerSecret": APPS[app], **keys}
         arguments = [typed(k, v) for k, v in request.items() if v is not None]
-        started = time.monotonic()
-        completed = subprocess.run([CLIENT, "process", "--timeout", str(int(timeout_s * 1000)),
-                                    "--identity", str(self.identity), mechanism, *arguments],
-                                   capture_output=True, text=True, timeout=timeout_s + 30)
-        elapsed = time.monotonic() - started
-        self.assertIn(completed.returncode, (0, 1), f"no answer: {completed.stderr}")
-        documents = completed.stdout.strip().splitlines()
-        self.assertEqual(len(documents), 1, completed.stdout)
-        return Answer(completed.returncode, json.loads(documents[0])), elapsed
+        client = subprocess.Popen([CLIENT, "process", "--timeout", str(int(timeout_s * 1000)),
+                                   "--identity", str(self.identity), mechanism, *arguments],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return client, time.monotonic(), timeout_s
+
+    def finish(self, started):
+        """(answer, seconds): exactly one answer, or the row fails."""
+        client, at, timeout_s = started
+        stdout, stderr = client.communicate(timeout=timeout_s + 30)
+        elapsed = time.monotonic() - at
+        self.assertIn(client.returncode, (0, 1), f"no answer: {stderr}")
+        documents = stdout.strip().splitlines()
+        self.assertEqual(len(documents), 1, stdout)
+        return Answer(client.returncode, json.loads(documents[0])), elapsed
+
+    def process(self, mechanism, app=FAULTY, timeout_s=30.0, **keys):
+        return self.finish(self.start(mechanism, app, timeout_s, **keys))
+
+    @staticmethod
+    def wait_for(predicate, timeout=40.0):
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() > deadline:
+                raise AssertionError("condition not met in time")
+            time.sleep(0.02)
 
     def sign_in(self, app=FAULTY, timeout_s=30.0):
         initialised, _ = self.process("initialise", app, ServerUrlValue=LOCAL_EMULATOR)
@@ -194,6 +229,84 @@ class FaultMatrix(unittest.TestCase):
                 self.assertEqual(self.token(BYSTANDER), bystander, "another client lost its token")
                 self.assertEqual(self.plugin_pids(), plugin, "the plugin process was replaced")
 
+    # The plugin process replaced (or the daemon restarted) while clients hold
+    # tokens. Each action returns the code of the request it disturbed (None
+    # where it disturbed none); then another client asks for its token.
+
+    def kill_the_plugin_process_mid_request(self):
+        control("faults", {"operation": "signIn", "consumerKey": FAULTY, "delayMs": 3 * REPLY_TIMEOUT_MS})
+        initialised, _ = self.process("initialise", FAULTY, ServerUrlValue=LOCAL_EMULATOR)
+        self.assertEqual(initialised.status, 0, initialised)
+        arrived = counter("signIn") + 1
+        request = self.start("signIn", FAULTY, ServerUrlValue=LOCAL_EMULATOR, **DEMO)
+        self.wait_for(lambda: counter("signIn") == arrived)     # the plugin waits for the service
+        for pid in self.plugin_pids():
+            os.kill(pid, signal.SIGKILL)
+        return self.finish(request)[0].error
+
+    def send_4000_characters(self):
+        # The daemon's pipe fails on it now and then, not always: the row
+        # needs the failure; a request that got through was the plugin's to
+        # answer (it never answers 1 itself) and changed nothing.
+        for _ in range(10):
+            answer, _ = self.process("token", FAULTY, Padding="x" * 4000)
+            if answer.error == 1:
+                return 1
+        self.fail("the daemon passed ten requests of 4000 characters")
+
+    def restart_signond(self):
+        daemons = proc_processes("signond", "SSO_STORAGE_PATH=" + os.environ["SSO_STORAGE_PATH"])
+        self.assertEqual(len(daemons), 1, daemons)
+        os.kill(daemons[0], signal.SIGTERM)
+        wait_until_gone(daemons[0])
+        return None
+
+    def wait_for_the_reaping(self):
+        # The packaged configuration reaps a plugin process after 30 idle
+        # seconds, with the refresh timers inside it running, and the daemon
+        # quits 5 s after that: wait for both, so that the next request does
+        # not race the daemon's exit.
+        self.wait_for(lambda: not self.plugin_pids(), timeout=60)
+        self.wait_for(lambda: not proc_processes("signond", "SSO_STORAGE_PATH=" + os.environ["SSO_STORAGE_PATH"]),
+                      timeout=30)
+        return None
+
+    def test_2_process_replaced(self):
+        for row in PROCESS_ROWS:
+            with self.subTest(row.name):
+                if row.ttl:
+                    control("settings", {"tokenTtl": row.ttl})
+                bystander = self.assert_signs_in(BYSTANDER)
+                control("settings", {"tokenTtl": 3600})
+                old = self.plugin_pids()
+                signins = counter("signIn")
+                started = time.monotonic()
+                try:
+                    code = getattr(self, row.action)()
+                finally:
+                    self.clear_faults()
+                self.assertEqual(code, row.code)
+                # Another client: the daemon itself answers the first requests
+                # after a crash; then a new plugin process answers from the
+                # state it restored, with no new sign-in.
+                daemon = []
+                while True:
+                    answer, _ = self.process("token", BYSTANDER)
+                    if answer.status == 0 or len(daemon) == max(map(len, row.daemon)):
+                        break
+                    daemon.append(answer.error)
+                self.assertIn(daemon, row.daemon)
+                self.assertEqual(answer.status, 0, answer)
+                self.assertEqual(answer.result["Token"], bystander)
+                if row.ttl:
+                    # The refresh timer runs again in the new process.
+                    self.wait_for(lambda: self.token(BYSTANDER) != bystander, timeout=row.ttl - REFRESH_MARGIN + 20)
+                    self.assertNotIn(bystander, {t["token"] for t in control("tokens")})
+                    self.assertIn(self.token(BYSTANDER), {t["token"] for t in control("tokens")})
+                self.timings.append((row.name, time.monotonic() - started))
+                self.assertEqual(counter("signIn"), signins + (row.action == "kill_the_plugin_process_mid_request"))
+                self.assertNotIn(self.plugin_pids(), ([], old))
+
     def test_9_documented(self):
         documented = {}
         with open(DOCS, encoding="utf-8") as docs:
@@ -204,6 +317,7 @@ class FaultMatrix(unittest.TestCase):
                     code = re.match(r"(\d+|result)", cells[2])
                     documented[name.group(1)] = code and code.group(1)
         expected = {row.name: "result" if row.code == 0 else str(row.code) for row in NETWORK_ROWS}
+        expected.update({row.name: row.code and str(row.code) for row in PROCESS_ROWS})
         self.assertEqual({k: v for k, v in documented.items() if k in expected}, expected)
 
 
