@@ -318,7 +318,7 @@ class FaultMatrix(unittest.TestCase):
                     documented[name.group(1)] = code and code.group(1)
         expected = {row.name: "result" if row.code == 0 else str(row.code) for row in NETWORK_ROWS}
         expected.update({row.name: row.code and str(row.code) for row in PROCESS_ROWS})
-        self.assertEqual({k: v for k, v in documented.items() if k in expected}, expected)
+        self.assertEqual(documented, expected)
 
 
 if __name__ == "__main__":
