@@ -5,12 +5,15 @@ runs in the daemon's plugin process and talks to the account-service emulator
 over TLS. Every request is a separate kestauth-client process, as separate
 client applications would be, on one stored identity.
 
-    signin_scenario.py PATH/TO/kestauth-client
+    signin_scenario.py PATH/TO/kestauth-client [--replace-between-steps]
+
+With --replace-between-steps every step starts with the plugin process
+killed, as the daemon's idle reaping (or a crash) would end it: the plugin
+must answer from what it left in the daemon's store. That run also lets the
+daemon reap the process for real once, and quit and come back.
 """
 
-import base64
 import hashlib
-import hmac
 import json
 import os
 import re
@@ -18,11 +21,12 @@ import subprocess
 import sys
 import time
 import unittest
-import urllib.parse
 
-from scenariotools import LOCAL_EMULATOR, LOG_FILE, Answer, control, counter, typed
+from scenariotools import (DAEMON_LOST_PLUGIN, LOCAL_EMULATOR, LOG_FILE, Answer, control, counter, hmac_sha1_signature,
+                           object_timeouts, plugin_processes, replace_plugin_processes, signond_processes, typed, wait_gone)
 
 CLIENT = None
+REPLACE_BETWEEN_STEPS = False
 
 DEMO = {"UserName": "demo@example.com", "Secret": "demo-password"}
 APPS = {"demo-app": "demo-secret", "mail-app": "mail-secret", "photos-app": "photos-secret",
@@ -45,8 +49,11 @@ def emulator_token(token):
     return None
 
 
-class Scenario(unittest.TestCase):
+class ClientSteps:
+    """Requests as client applications send them, on the stored identity
+    `identity`, each from a kestauth-client process of its own."""
     identity = None
+    lost_plugin_answers = 0  # requests the daemon answered with 310 (each sent again once)
 
     @staticmethod
     def create_identity(user_name):
@@ -54,19 +61,20 @@ class Scenario(unittest.TestCase):
                                  capture_output=True, text=True, timeout=60, check=True)
         return json.loads(created.stdout)["identity"]
 
-    @classmethod
-    def setUpClass(cls):
-        cls.identity = cls.create_identity(DEMO["UserName"])
-
     def process(self, mechanism, app="demo-app", secret=None, identity=None, **keys):
         request = {"ConsumerKey": app, "ConsumerSecret": APPS.get(app, "") if secret is None else secret}
         request.update(keys)
         arguments = [typed(k, v) for k, v in request.items() if v is not None]
         identity = self.identity if identity is None else identity
-        completed = subprocess.run([CLIENT, "process", "--identity", str(identity), mechanism, *arguments],
-                                   capture_output=True, text=True, timeout=120)
-        self.assertIn(completed.returncode, (0, 1), completed.stderr)
-        return Answer(completed.returncode, json.loads(completed.stdout))
+        for _ in range(2):  # what a well-behaved client does: a 310 is sent once more
+            completed = subprocess.run([CLIENT, "process", "--identity", str(identity), mechanism, *arguments],
+                                       capture_output=True, text=True, timeout=120)
+            self.assertIn(completed.returncode, (0, 1), completed.stderr)
+            answer = Answer(completed.returncode, json.loads(completed.stdout))
+            if answer.error != DAEMON_LOST_PLUGIN:
+                break
+            ClientSteps.lost_plugin_answers += 1
+        return answer
 
     def expect_result(self, mechanism, **kwargs):
         answer = self.process(mechanism, **kwargs)
@@ -91,6 +99,16 @@ class Scenario(unittest.TestCase):
                 return value
             time.sleep(0.2)
         self.fail("condition not met in time")
+
+
+class Scenario(ClientSteps, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.identity = cls.create_identity(DEMO["UserName"])
+
+    def setUp(self):
+        if REPLACE_BETWEEN_STEPS:
+            replace_plugin_processes()
 
     # The tests run in name order; the plugin process and the emulator keep
     # their state from one to the next, as they would on a handset.
@@ -142,15 +160,35 @@ class Scenario(unittest.TestCase):
         since = self.expect_result("timeSinceLastManualLogin")["TimeSinceLastManualLogin"]
         self.assertTrue(0 <= since < 120, since)
 
+    def test_03a_answers_survive_a_replaced_plugin_process(self):
+        # Each request once in a warm process and once as the first request
+        # of a fresh one, which reads what the old one stored: same answer, no
+        # sign-in, nothing sent to the service.
+        base = "POST&https%3A%2F%2Fmail.example%2Fsend&to%3Dx"
+        table = [("token", {}), ("userId", {}), ("loginIdentifier", {}), ("emailAddress", {}),
+                 ("zuaAccountId", {"ZuaIdHashRequestType": 1}), ("signature", {"SignatureBaseString": base}),
+                 ("privateMechanism_ensureToken", DEMO), ("timeSinceLastManualLogin", {})]
+        for mechanism, keys in table:
+            with self.subTest(mechanism):
+                warm = self.expect_result(mechanism, **keys)
+                before = control("counters")["total"]
+                lost = ClientSteps.lost_plugin_answers
+                replace_plugin_processes()
+                restored = self.expect_result(mechanism, **keys)
+                # The daemon answers the first request after the kill itself (310).
+                self.assertEqual(ClientSteps.lost_plugin_answers, lost + 1)
+                for key, delta in (("TimeSinceLastManualLogin", 5), ("ServerUTCTime", 5000)):  # clocks run on
+                    if key in warm:
+                        self.assertAlmostEqual(restored.pop(key), warm.pop(key), delta=delta)
+                self.assertEqual(restored, warm)
+                self.assertEqual(control("counters")["total"], before)
+
     def test_04_signature_recomputed_independently(self):
         base = "GET&https%3A%2F%2Fphotos.example%2Fapi&a%3D1%26b%3D%25C3%25A4"
         signature = self.expect_result("signature", SignatureBaseString=base)["Signature"]
         token = self.expect_result("token")["Token"]
         token_secret = emulator_token(token)["secret"]
-        key = (urllib.parse.quote(APPS["demo-app"], safe="~") + "&"
-               + urllib.parse.quote(token_secret, safe="~")).encode()
-        expected = base64.b64encode(hmac.new(key, base.encode(), hashlib.sha1).digest()).decode()
-        self.assertEqual(signature, expected)
+        self.assertEqual(signature, hmac_sha1_signature(APPS["demo-app"], token_secret, base))
         self.expect_error(1001, "signature", SignatureBaseString="")
 
     def test_05_clients_have_their_own_tokens(self):
@@ -171,6 +209,9 @@ class Scenario(unittest.TestCase):
         self.assertEqual(answer.status, 0, answer)
         first = answer.result["Token"]
         control("settings", {"tokenTtl": 3600})
+        # The timer runs in the process that restores the client, not in the
+        # one that armed it.
+        replace_plugin_processes()
         refreshed = self.wait_for(lambda: (lambda t: t if t != first else None)(
             self.expect_result("token", app="photos-app")["Token"]))
         self.assertGreaterEqual(counter("refreshToken"), 1)
@@ -199,6 +240,7 @@ class Scenario(unittest.TestCase):
         self.expect_error(600, "token", app="")
         self.expect_error(601, "token", secret="")
         self.expect_error(602, "token", app="unknown-app", secret="x")
+        self.expect_result("token")  # in memory now, not only stored: a wrong secret is refused
         self.expect_error(603, "token", secret="wrong-secret")
         self.expect_result("initialise", app="mail-app", ServerUrlValue=LOCAL_EMULATOR)
         self.expect_error(604, "token", app="mail-app")
@@ -232,33 +274,28 @@ class Scenario(unittest.TestCase):
         return int(pids[-1])
 
     def test_10a_one_plugin_process_per_identity(self):
-        # Every client process above used the demo identity or the pending
-        # account's: two plugin processes in all.
-        self.demo_plugin_pid()
-        with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
-            text = log.read()
-        started = re.findall(r"^\S+ \[(\d+)\] info kestauth.plugin: kestauth plugin started", text, re.MULTILINE)
-        self.assertEqual(len(started), 2, started)
-        pids = set(re.findall(r"^\S+ \[(\d+)\] critical kestauth.plugin: Unexpected error from signon UI$", text,
-                              re.MULTILINE))
-        self.assertEqual(len(pids), 1, pids)
+        # Client processes one after the other reach the same plugin process;
+        # the demo identity and the pending account's have one each at most.
+        demo = self.demo_plugin_pid()
+        self.assertEqual(self.demo_plugin_pid(), demo)
+        self.assertIn(demo, plugin_processes())
+        self.assertLessEqual(len(plugin_processes()), 2)
 
-    def test_10b_recovers_after_the_plugin_process_is_replaced(self):
-        # What a daemon that reaps idle plugin processes does to the plugin:
-        # the next request meets a process that knows no client.
+    def test_10b_every_client_carries_on_after_the_plugin_process_is_replaced(self):
+        # Several clients with tokens, one process killed: each client's first
+        # request in the new process restores its own entry.
         answer = self.sign_in("demo-app", manual=True)
         self.assertEqual(answer.status, 0, answer)
+        self.assertEqual(self.sign_in("mail-app").status, 0)
+        tokens = {app: self.expect_result("token", app=app)["Token"] for app in ("demo-app", "mail-app")}
+        sign_ins = counter("signIn")
         old = self.demo_plugin_pid()
-        os.kill(old, 9)
-        self.wait_for(lambda: not os.path.exists(f"/proc/{old}"))
-        self.assertIsNotNone(self.process("token").error)
-        # The client starts again; the daemon hands the identity's user name
-        # and password to ensureToken, which signs in anew.
-        self.expect_result("initialise", ServerUrlValue=LOCAL_EMULATOR)
-        ensured = self.expect_result("privateMechanism_ensureToken")
-        self.assertEqual(ensured["MechanismType"], 2)
-        self.assertTrue(ensured["Token"])
+        replace_plugin_processes()
+        for app, token in tokens.items():
+            self.assertEqual(self.expect_result("token", app=app)["Token"], token)
+        self.assertEqual(counter("signIn"), sign_ins)
         self.assertNotEqual(self.demo_plugin_pid(), old)
+        self.expect_error(602, "token", app="unknown-app", secret="x")
 
     def test_11_clock_skew_is_corrected_once(self):
         control("clock", {"offset": 7200})
@@ -301,6 +338,30 @@ class Scenario(unittest.TestCase):
             proxy.kill()
             proxy.wait()
 
+    def test_12a_reaped_when_idle_and_the_daemon_started_again(self):
+        # The daemon's own replacement: no request for AuthSessionTimeout
+        # seconds ends the plugin process, DaemonTimeout more the daemon. The
+        # next request activates a new daemon and a new plugin process.
+        if not REPLACE_BETWEEN_STEPS:
+            self.skipTest("runs once, in the run that replaces the plugin process")
+        timeouts = object_timeouts()
+        if timeouts is None or timeouts[0] <= 0:
+            self.skipTest("this daemon configuration does not reap idle plugin processes")
+        session_timeout, daemon_timeout = timeouts
+        answer = self.sign_in("demo-app", manual=True)
+        self.assertEqual(answer.status, 0, answer)
+        sign_ins, lost = counter("signIn"), ClientSteps.lost_plugin_answers
+        daemons = signond_processes()
+        wait_gone(plugin_processes(), session_timeout + 20)
+        if daemon_timeout > 0:
+            wait_gone(daemons, session_timeout + daemon_timeout + 20)
+        self.assertEqual(self.expect_result("token")["Token"], answer.result["Token"])
+        self.assertEqual(self.expect_result("userId")["UserId"], DEMO["UserName"])
+        self.assertEqual(counter("signIn"), sign_ins)
+        self.assertEqual(ClientSteps.lost_plugin_answers, lost)  # a reaped session leaves no 310 behind
+        if daemon_timeout > 0:
+            self.assertNotEqual(signond_processes(), daemons)
+
     def test_13_no_secret_in_the_log(self):
         with open(LOG_FILE, encoding="utf-8", errors="replace") as log:
             text = log.read()
@@ -314,4 +375,7 @@ class Scenario(unittest.TestCase):
 
 if __name__ == "__main__":
     CLIENT = sys.argv.pop(1)
+    if "--replace-between-steps" in sys.argv:
+        sys.argv.remove("--replace-between-steps")
+        REPLACE_BETWEEN_STEPS = True
     unittest.main(verbosity=2)
