@@ -156,6 +156,15 @@ def cpu_ms(*pids):
     return total / 1e6
 
 
+def cpu_ms_all(pid):
+    """CPU time used so far by process PID, threads that have ended included
+    (the emulator serves each connection on a thread of its own), in
+    milliseconds of clock-tick resolution."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
+
+
 def emulator_pid():
     with open(os.path.join(STATE_DIR, "ready.json")) as f:
         return json.load(f)["pid"]
@@ -335,10 +344,11 @@ def network_part(s, plugins, kest, rounds, per_round):
                                 "ensureToken_daemon", "curl_emulator", "curl_process")}
 
     def block(name, run, *parties):
-        before = [cpu_ms(pid) for pid, _ in parties]
+        used = lambda pid: cpu_ms_all(pid) if pid == emulator else cpu_ms(pid)
+        before = [used(pid) for pid, _ in parties]
         result = run()
         for (pid, key), was in zip(parties, before):
-            cpu[key] += cpu_ms(pid) - was
+            cpu[key] += used(pid) - was
         return result
 
     for _ in range(rounds):
