@@ -468,7 +468,8 @@ def main():
     args = parser.parse_args()
 
     figures = {"date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
-               "configuration": os.path.join(os.environ.get("SSO_CONFIG_FILE_DIR") or "/etc", "signond.conf"),
+               "configuration": os.path.join(os.environ["SSO_CONFIG_FILE_DIR"], "signond.conf")
+               if os.environ.get("SSO_CONFIG_FILE_DIR") else "/etc/signond.conf (packaged)",
                "load_at_start": loadavg()}
     kest = identity(args.kestauth_client, "kestauth", USER)
     kest_empty = identity(args.kestauth_client, "kestauth", USER)
