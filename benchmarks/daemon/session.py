@@ -374,15 +374,23 @@ def network_part(s, plugins, kest, rounds, per_round):
 
 # --- 4. "userId" after many short-lived clients -------------------------
 
-def user_id_round_trips(s, kest, pw, repeat):
+def user_id_round_trips(s, plugins, kest, pw, repeat):
     s.times(kest, "kestauth", "userId", APP, 5)
     s.times(pw, "password", "password", PW_REQUEST, 5)
     kest_ms, pw_ms = [], []
+    daemon, plugin = signond_pid(), plugins.note(kest, "kestauth")
+    cpu = {"kestauth_daemon": 0.0, "kestauth_plugin": 0.0, "password_daemon": 0.0}
     for _ in range(4):   # interleaved, so both see the same load
+        before = cpu_ms(daemon), cpu_ms(plugin)
         kest_ms.extend(s.times(kest, "kestauth", "userId", APP, repeat // 4))
+        middle = cpu_ms(daemon)
+        cpu["kestauth_daemon"] += middle - before[0]
+        cpu["kestauth_plugin"] += cpu_ms(plugin) - before[1]
         pw_ms.extend(s.times(pw, "password", "password", PW_REQUEST, repeat // 4))
+        cpu["password_daemon"] += cpu_ms(daemon) - middle
     return {"userId_median_ms": median(kest_ms), "userId_p90_ms": p90(kest_ms),
-            "password_plugin_median_ms": median(pw_ms), "password_plugin_p90_ms": p90(pw_ms), "load": loadavg()}
+            "password_plugin_median_ms": median(pw_ms), "password_plugin_p90_ms": p90(pw_ms), "load": loadavg(),
+            "cpu_ms_per_request": {k: round(v / (4 * (repeat // 4)), 3) for k, v in cpu.items()}}
 
 
 def many_clients(s, plugins, kestauth_client, kest, pw, clients, repeat, idle):
@@ -406,13 +414,13 @@ def many_clients(s, plugins, kestauth_client, kest, pw, clients, repeat, idle):
                     failures[code] = failures.get(code, 0) + 1
             done += 1
         row = {"past_clients": done, "elapsed_s": round(time.monotonic() - started, 1)}
-        row.update(user_id_round_trips(s, kest, pw, repeat))
+        row.update(user_id_round_trips(s, plugins, kest, pw, repeat))
         row["kestauth_plugin_memory_mb"] = memory(plugins.note(kest, "kestauth"))
         rows.append(row)
     # On the stock configuration the daemon drops a session object after 30
     # idle seconds: what is left once the clients' sessions are gone.
     row = {"past_clients": done, "after_idle_s": idle, "first_after_idle": after_idle(s, plugins, kest, pw, idle)}
-    row.update(user_id_round_trips(s, kest, pw, repeat))
+    row.update(user_id_round_trips(s, plugins, kest, pw, repeat))
     rows.append(row)
     return {"clients": clients, "failed_short_lived_requests": failures, "checkpoints": rows}
 
@@ -442,11 +450,12 @@ def summary(f):
           f"{fmt(n['network_and_service_ms'])} ms; curl {fmt(n['curl_kept_alive_median_ms'])} ms; "
           f"ratio {fmt(n['ratio_to_curl'])} (goal: <= 1.2)")
     print("   CPU ms per request: " + ", ".join(f"{k} {v:.2f}" for k, v in n["cpu_ms_per_request"].items()))
-    print("4. past clients   userId ms   password ms   load")
+    print("4. past clients   userId ms   password ms   load   CPU ms per request: daemon (kestauth, password), plugin")
     for row in m["checkpoints"]:
         label = f"{row['past_clients']}" + (f" +{row['after_idle_s']} s idle" if "after_idle_s" in row else "")
+        c = row["cpu_ms_per_request"]
         print(f"   {label:<15} {fmt(row['userId_median_ms']):>9}   {fmt(row['password_plugin_median_ms']):>11}"
-              f"   {row['load']}")
+              f"   {row['load']:<5}  {fmt(c['kestauth_daemon'])}, {fmt(c['password_daemon'])}, {fmt(c['kestauth_plugin'])}")
     idles = f["2b_after_reaping"] + [m["checkpoints"][-1]["first_after_idle"]]
     print("2b. first request after the daemon reaped the plugin processes (idle):")
     for row in idles:
