@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/tokenrefreshpolicy.h"
 #include "core/zuaclientsessiondata.h"
+#include "network/proxyurl.h"
 #include "network/zazavizerrorcode.h"
 #include "rest/accountservice.h"
 #include "rest/cryptographicutils.h"
@@ -90,6 +91,7 @@ ZuaClientSessionData *KestAuthDataProcessor::getClientData(const QString &key) c
 int KestAuthDataProcessor::removeClient(const QString &key)
 {
     pendingClients.erase(key);
+    setClientProxy(key, QString()); // a later holder of the key starts on the system's settings
     // Erasing deletes the session, which stops its refresh timer.
     if (clients.erase(key) == 0) {
         qCCritical(lcCore).noquote() << QStringLiteral("Unable to find client with Consumer key = %1").arg(key);
@@ -102,6 +104,23 @@ void KestAuthDataProcessor::removeAllClients()
 {
     clients.clear();
     pendingClients.clear();
+    for (const QString &key : clientProxyUrls.keys())
+        requestHandler.setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
+    clientProxyUrls.clear();
+}
+
+bool KestAuthDataProcessor::setClientProxy(const QString &key, const QString &proxyUrl)
+{
+    QNetworkProxy proxy(QNetworkProxy::DefaultProxy);
+    const bool valid = proxyUrl.trimmed().isEmpty() || parseProxyUrl(proxyUrl, &proxy);
+    if (valid && proxy.type() != QNetworkProxy::DefaultProxy) {
+        clientProxyUrls.insert(key, proxyUrl);
+    } else {
+        clientProxyUrls.remove(key);
+        proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
+    }
+    requestHandler.setClientProxy(key, proxy);
+    return valid;
 }
 
 int KestAuthDataProcessor::clearClientSignInData(const QString &key)

@@ -10,6 +10,7 @@
 #include "rest/restrequesthandler.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -50,8 +51,10 @@ public:
     int closeClientSession(const QString &key);
     int clearClientSignInData(const QString &key);
     // Every later request of the client, its token refreshes included, goes
-    // through this proxy; QNetworkProxy::DefaultProxy means the system's.
-    void setClientProxy(const QString &key, const QNetworkProxy &proxy) { requestHandler.setClientProxy(key, proxy); }
+    // through the proxy of this "NetworkProxy" URL, which the stored state
+    // keeps; an empty one means the system's settings. A malformed one is
+    // taken as empty (false).
+    bool setClientProxy(const QString &key, const QString &proxyUrl);
     // How long every later request waits for the service's reply.
     void setReplyTimeout(int milliseconds) { requestHandler.setReplyTimeout(milliseconds); }
 
@@ -110,8 +113,10 @@ public:
     // Takes the client's stored entry back into memory, with the user record
     // when memory has none, if `secret` proves the entry's consumer secret.
     // A request that cannot prove it leaves the entry where it is and meets
-    // an unknown client.
-    bool restoreClient(const QString &key, const QString &secret);
+    // an unknown client. The client's proxy is the request's "NetworkProxy"
+    // when it brings one (already checked), else the stored one.
+    bool restoreClient(const QString &key, const QString &secret,
+                       const std::optional<QString> &requestProxyUrl = std::nullopt);
     bool hasStoredEntry(const QString &key) const { return pendingClients.count(key) > 0; }
     // The client's request has just been handled: the stored state, when over
     // its budget, leaves out the clients that were used longest ago.
@@ -250,6 +255,7 @@ private:
     // record until a client is restored or a user signs in.
     std::map<QString, StoredState::Client> pendingClients; // by consumer key
     std::optional<StoredState::User> pendingUser;
+    QHash<QString, QString> clientProxyUrls; // by consumer key; none: the system's settings
     // Counts the clients' requests, across plugin processes through the
     // stored state: which client was used last, without clock resolution.
     quint32 useCounter = 0;

@@ -72,8 +72,10 @@ StoredState KestAuthDataProcessor::storedState() const
     } else {
         state.user = pendingUser;
     }
-    for (const auto &client : clients)
+    for (const auto &client : clients) {
         state.clients.append(entryOf(*client.second));
+        state.clients.last().proxyUrl = clientProxyUrls.value(client.first);
+    }
     for (const auto &entry : pendingClients)
         state.clients.append(entry.second); // written back as it came
     return state;
@@ -94,7 +96,8 @@ void KestAuthDataProcessor::adoptStoredState(const StoredState &state)
     }
 }
 
-bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &secret)
+bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &secret,
+                                         const std::optional<QString> &requestProxyUrl)
 {
     const auto pending = pendingClients.find(key);
     if (pending == pendingClients.end() || clients.count(key))
@@ -132,6 +135,12 @@ bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &sec
     session->termsInfo.tosText = entry.tosText;
     session->termsInfo.privacyPolicyText = entry.privacyPolicyText;
     session->termsInfo.serviceSpecificTosText = entry.serviceSpecificTosText;
+    // Before the refresh below may start: the request's own "NetworkProxy"
+    // wins over the stored one. Never the URL in a log line (a password).
+    if (!setClientProxy(key, requestProxyUrl ? *requestProxyUrl : entry.proxyUrl)) {
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("Stored proxy of client %1 is not a proxy URL: the system's settings apply").arg(key);
+    }
     qCInfo(lcCore).noquote() << QStringLiteral("Client %1 restored from the stored state").arg(key);
     if (entry.token.isEmpty())
         return true;

@@ -88,7 +88,7 @@ QByteArray clientBytes(const StoredState::Client &c, bool withUsage)
         << quint8((c.acceptedTos ? AcceptedTos : 0) | (c.acceptedPrivacyPolicy ? AcceptedPrivacyPolicy : 0)
                   | (c.acceptedServiceSpecificTos ? AcceptedServiceSpecificTos : 0));
     ok = ok && writeText(out, c.tosText) && writeText(out, c.privacyPolicyText)
-        && writeText(out, c.serviceSpecificTosText);
+        && writeText(out, c.serviceSpecificTosText) && writeText(out, c.proxyUrl);
     out << (withUsage ? c.lastUse : quint32(0));
     return ok ? bytes : QByteArray();
 }
@@ -109,7 +109,7 @@ bool readClient(QDataStream &in, StoredState::Client *c)
     c->acceptedPrivacyPolicy = terms & AcceptedPrivacyPolicy;
     c->acceptedServiceSpecificTos = terms & AcceptedServiceSpecificTos;
     if (!readText(in, &c->tosText) || !readText(in, &c->privacyPolicyText)
-        || !readText(in, &c->serviceSpecificTosText))
+        || !readText(in, &c->serviceSpecificTosText) || !readText(in, &c->proxyUrl))
         return false;
     in >> c->lastUse;
     return in.status() == QDataStream::Ok;

@@ -46,6 +46,9 @@ struct StoredState
         QString tosText;
         QString privacyPolicyText;
         QString serviceSpecificTosText;
+        // The client's "NetworkProxy" URL (may hold the proxy's password; the
+        // store is the daemon's secret one). Empty: the system's settings.
+        QString proxyUrl;
         quint32 lastUse = 0; // order of the last requests (higher: later); a full budget leaves out the lowest
     };
 

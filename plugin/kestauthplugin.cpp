@@ -29,6 +29,23 @@ void applyReplyTimeoutSetting(KestAuthDataProcessor *dataProcessor)
     dataProcessor->setReplyTimeout(milliseconds);
     qCInfo(lcPlugin) << "Reply time-out set to" << milliseconds << "ms by KESTAUTH_REPLY_TIMEOUT_MS";
 }
+
+// The request's "NetworkProxy": nothing when it has none, "" for the system's
+// settings, else a proxy URL; false for a value that is none of these.
+bool requestedProxy(const SignOn::SessionData &inData, std::optional<QString> *proxyUrl)
+{
+    const QVariant value = inData.getProperty(kNetworkProxy);
+    if (!value.isValid())
+        return true;
+    QNetworkProxy proxy;
+    if (value.userType() == QMetaType::QString && value.toString().trimmed().isEmpty())
+        *proxyUrl = QString();
+    else if (value.userType() == QMetaType::QString && ZuaRestHandler::parseProxyUrl(value.toString(), &proxy))
+        *proxyUrl = value.toString();
+    else
+        return false;
+    return true;
+}
 } // namespace
 
 KestAuthPlugin::KestAuthPlugin(QObject *parent)
@@ -97,7 +114,15 @@ void KestAuthPlugin::process(const SignOn::SessionData &inData, const QString &m
 void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QString &mechanism)
 {
     answering = true;
-    takeStoredState(inData);
+    // The proxy first: a refused one sends nothing (not even the refresh of
+    // a token the restore would take back), a good one routes that refresh.
+    std::optional<QString> proxyUrl;
+    if (!requestedProxy(inData, &proxyUrl)) {
+        // Not the value: it may carry the proxy's password.
+        qCWarning(lcPlugin) << "NetworkProxy is not a proxy URL; request refused";
+        return emitError(KestZuADefs::MissingInputData);
+    }
+    takeStoredState(inData, proxyUrl);
     const Handler handler = handlers().value(mechanism);
     if (!handler) {
         qCCritical(lcPlugin).noquote() << QStringLiteral("No handler for the mechanism %1").arg(mechanism);
@@ -107,34 +132,24 @@ void KestAuthPlugin::execProcess(const SignOn::SessionData &inData, const QStrin
     const QString key = inData.getProperty(kConsumerKey).toString();
     const bool registered = dataProcessor->isValidClientKey(key);
     if (!registered) // a former holder's proxy must not route a new client of the same key
-        dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
-    if (const int error = applyNetworkProxy(inData, registered))
-        return emitError(error);
+        dataProcessor->setClientProxy(key, QString());
+    applyNetworkProxy(inData, proxyUrl, registered);
     (this->*handler)(inData);
     dataProcessor->touchClient(key);
     if (!dataProcessor->isValidClientKey(key)) // not registered after all, or forgotten by "close"
-        dataProcessor->setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
+        dataProcessor->setClientProxy(key, QString());
 }
 
-int KestAuthPlugin::applyNetworkProxy(const SignOn::SessionData &inData, bool registered)
+void KestAuthPlugin::applyNetworkProxy(const SignOn::SessionData &inData, const std::optional<QString> &proxyUrl,
+                                       bool registered)
 {
-    const QVariant value = inData.getProperty(kNetworkProxy);
-    if (!value.isValid())
-        return 0;
-    QNetworkProxy proxy(QNetworkProxy::DefaultProxy);
-    const bool useSystemSettings = value.userType() == QMetaType::QString && value.toString().trimmed().isEmpty();
-    if (!useSystemSettings
-        && (value.userType() != QMetaType::QString || !ZuaRestHandler::parseProxyUrl(value.toString(), &proxy))) {
-        // Not the value: it may carry the proxy's password.
-        qCWarning(lcPlugin) << "NetworkProxy is not a proxy URL; request refused";
-        return KestZuADefs::MissingInputData;
-    }
+    if (!proxyUrl)
+        return;
     // Only the client that owns a registered key may change where its
     // requests go; a caller without its secret is refused by the handler.
     const QString key = inData.getProperty(kConsumerKey).toString();
     if (!registered || dataProcessor->isTrustedClient(key, inData.getProperty(QStringLiteral("ConsumerSecret")).toString()))
-        dataProcessor->setClientProxy(key, proxy);
-    return 0;
+        dataProcessor->setClientProxy(key, *proxyUrl);
 }
 
 const QHash<QString, KestAuthPlugin::Handler> &KestAuthPlugin::handlers()

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace ZuaRestHandler {
 class ProfileInfoData;
@@ -43,9 +44,10 @@ public:
 public Q_SLOTS:
     void userActionFinished(const SignOn::UiSessionData &data) override;
     void execProcess(const SignOn::SessionData &inData, const QString &mechanism);
-    // "NetworkProxy" of a request, when given, becomes its client's proxy
-    // (an empty one: the system's settings again). 0, or the error to answer.
-    int applyNetworkProxy(const SignOn::SessionData &inData, bool registered);
+    // "NetworkProxy" of a request (checked already: `proxyUrl`), when given,
+    // becomes its client's proxy (an empty one: the system's settings again).
+    void applyNetworkProxy(const SignOn::SessionData &inData, const std::optional<QString> &proxyUrl,
+                           bool registered);
 
     // Completion slots of the session core.
     void onSignInFinished(const QString &consumerKey, int errorCode);
@@ -167,8 +169,9 @@ private:
     // The state kept in the daemon's store (statekeeping.cpp).
     // A process with empty memory keeps the first stored state a request
     // brings; the client of each request is then taken back from it when the
-    // request proves the client's consumer secret.
-    void takeStoredState(const SignOn::SessionData &inData);
+    // request proves the client's consumer secret. A restored client's proxy
+    // is the request's `proxyUrl` when it brings one, else its stored one.
+    void takeStoredState(const SignOn::SessionData &inData, const std::optional<QString> &proxyUrl);
     // Emits store() with the whole state when it differs from what was
     // stored last. Runs before every answer, and on the core's own changes
     // between requests: at most one store() per request or timer event.

@@ -35,7 +35,7 @@ std::optional<StoredState> storedStateOf(const SignOn::SessionData &inData)
 }
 } // namespace
 
-void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData)
+void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData, const std::optional<QString> &proxyUrl)
 {
     // Once memory holds anything it is the truth: a stored state a later
     // request brings (a client may send any) is ignored.
@@ -52,7 +52,7 @@ void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData)
         }
     }
     const auto request = inData.data<KestAuthSessionData>();
-    dataProcessor->restoreClient(request.ConsumerKey(), request.ConsumerSecret());
+    dataProcessor->restoreClient(request.ConsumerKey(), request.ConsumerSecret(), proxyUrl);
 }
 
 void KestAuthPlugin::persistState()

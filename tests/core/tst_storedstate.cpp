@@ -46,6 +46,7 @@ static StoredState sample()
     c.validUntilMs = 3000;
     c.acceptedTos = c.acceptedPrivacyPolicy = true;
     c.serviceSpecificTosText = QStringLiteral("x");
+    c.proxyUrl = QStringLiteral("http://h");
     c.lastUse = 7;
     state.clients << c;
     return state;
@@ -63,6 +64,7 @@ static const QByteArray kSampleHex =
     "0001 74" "0001 73"                    // token, token secret
     "0000000000000e10" "00000000000003e8" "00000000000007d0" "0000000000000bb8" // ttl, expires, authenticated, valid until
     "03" "0000" "0000" "0001 78"           // terms: accepted ToS and privacy policy; texts
+    "0008 687474703a2f2f68"                // proxy URL
     "00000007";                            // last used
 
 static QByteArray sampleBytes()
@@ -85,6 +87,7 @@ void tst_StoredState::handWrittenBytes()
     QCOMPARE(c.validUntilMs, qint64(3000));
     QVERIFY(c.acceptedTos && c.acceptedPrivacyPolicy && !c.acceptedServiceSpecificTos);
     QCOMPARE(c.serviceSpecificTosText, QStringLiteral("x"));
+    QCOMPARE(c.proxyUrl, QStringLiteral("http://h"));
     QCOMPARE(c.lastUse, 7u);
     QCOMPARE(decoded->encode(), sampleBytes());
 
@@ -118,6 +121,7 @@ void tst_StoredState::refusedBytes_data()
     QTest::newRow("empty key") << QByteArray::fromHex("010000010000") + sampleBytes().mid(entry + 3);
     QTest::newRow("unknown terms flag") << replaced(terms, "08");
     QTest::newRow("negative time-to-live") << replaced(entry + 3 + 8 + 16 + 6 + 4 + 3 + 3, "ff");
+    QTest::newRow("proxy URL longer than the bytes left") << replaced(sampleBytes().size() - 4 - 10, "ffff");
     QTest::newRow("trailing byte") << sampleBytes() + '\0';
     QByteArray twice = sampleBytes();
     twice.replace(count, 2, QByteArray::fromHex("0002"));

@@ -1,8 +1,10 @@
+#include "connectproxy.h"
 #include "core/storedstate.h"
 #include "pluginfixture.h"
 #include "rest/timestampmanager.h"
 #include "transporttestmain.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace PluginFixture;
@@ -213,34 +215,79 @@ void tst_StateKeeping::noStateInResults()
     }
 }
 
-// How long app's token still runs -> its timer, a refresh sent at once, the
-// answer to "token", and what is stored.
+// How long app's token still runs, and its proxies -> its timer, a refresh
+// sent at once and the proxy it went through, the answer to "token", and
+// what is stored. Proxies: "A" and "B" are two CONNECT proxies on loopback,
+// anything else is the text itself; "system" is the system's settings
+// (https_proxy pointing at B).
 void tst_StateKeeping::restore_data()
 {
     QTest::addColumn<qint64>("validForMs");
+    QTest::addColumn<QString>("storedProxy");  // app's stored "NetworkProxy"
+    QTest::addColumn<QString>("requestProxy"); // the "token" request's (empty: none)
     QTest::addColumn<QStringList>("emitted");
     QTest::addColumn<int>("timerMs"); // -1: no timer
     QTest::addColumn<int>("sent");
     QTest::addColumn<QString>("storedToken");
+    QTest::addColumn<QString>("refreshVia"); // empty: not looked at
 
     const QStringList result{QStringLiteral("result")};
-    QTest::newRow("fresh: refreshed at the margin") << qint64(3600000) << result << 3300000 << 0 << QString();
-    QTest::newRow("inside the margin: refreshed at once") << qint64(200000) << result << -1 << 1 << QString();
-    QTest::newRow("just inside the margin, under the minimum") << qint64(60000) << result << -1 << 1 << QString();
-    QTest::newRow("expired: dropped as after a failed refresh") << qint64(-10000)
-        << QStringList{QStringLiteral("store"), QStringLiteral("error 604")} << -1 << 0 << QStringLiteral("(none)");
+    const QStringList storedFirst{QStringLiteral("store"), QStringLiteral("result")};
+    const QString none;
+    const QString a = QStringLiteral("A");
+    const QString b = QStringLiteral("B");
+    QTest::newRow("fresh: refreshed at the margin") << qint64(3600000) << none << none << result << 3300000 << 0 << none << none;
+    QTest::newRow("inside the margin: refreshed at once") << qint64(200000) << none << none << result << -1 << 1 << none << none;
+    QTest::newRow("just inside the margin, under the minimum") << qint64(60000) << none << none << result << -1 << 1 << none << none;
+    QTest::newRow("expired: dropped as after a failed refresh") << qint64(-10000) << none << none
+        << QStringList{QStringLiteral("store"), QStringLiteral("error 604")} << -1 << 0 << QStringLiteral("(none)") << none;
+    QTest::newRow("inside the margin: through the stored proxy") << qint64(200000) << a << none << result << -1 << 1 << none << a;
+    QTest::newRow("inside the margin: the request's proxy over the stored one") << qint64(200000) << a << b << storedFirst << -1 << 1 << none << b;
+    QTest::newRow("inside the margin: malformed stored proxy, the system's settings")
+        << qint64(200000) << QStringLiteral("http://127.0.0.1:3128/path") << none << storedFirst << -1 << 1 << none
+        << QStringLiteral("system");
 }
 
 void tst_StateKeeping::restore()
 {
     QFETCH(qint64, validForMs);
+    QFETCH(QString, storedProxy);
+    QFETCH(QString, requestProxy);
     QFETCH(QStringList, emitted);
     QFETCH(int, timerMs);
     QFETCH(int, sent);
     QFETCH(QString, storedToken);
+    QFETCH(QString, refreshVia);
 
+    std::unique_ptr<ConnectProxy> a, b;
+    if (!refreshVia.isEmpty()) {
+        a = ConnectProxy::start();
+        b = ConnectProxy::start();
+        QVERIFY(a && b);
+    }
+    const auto url = [&](const QString &name) {
+        return name == QLatin1String("A") ? a->url() : name == QLatin1String("B") ? b->url() : name;
+    };
+    const QByteArray systemProxy = qgetenv("https_proxy");
+    const bool hadSystemProxy = qEnvironmentVariableIsSet("https_proxy");
+    const auto restoreSystemProxy = qScopeGuard([&] {
+        if (hadSystemProxy)
+            qputenv("https_proxy", systemProxy);
+        else
+            qunsetenv("https_proxy");
+    });
+    if (refreshVia == QLatin1String("system"))
+        qputenv("https_proxy", b->url().toLatin1());
+
+    StoredState state = genuineState(validForMs);
+    for (StoredState::Client &client : state.clients) {
+        if (client.consumerKey == kKey)
+            client.proxyUrl = url(storedProxy);
+    }
     Plugin fixture;
-    QVariantMap token = request(kKey, kSecret, genuineState(validForMs).encode());
+    QVariantMap token = request(kKey, kSecret, state.encode());
+    if (!requestProxy.isEmpty())
+        token.insert(QStringLiteral("NetworkProxy"), url(requestProxy));
     QCOMPARE(fixture.run(QStringLiteral("token"), token), emitted);
     if (emitted.last() == QStringLiteral("result"))
         QCOMPARE(fixture.result.value(QStringLiteral("Token")).toString(), kToken);
@@ -271,6 +318,17 @@ void tst_StateKeeping::restore()
         return r;
     }());
     QVERIFY(!fixture.result.value(QStringLiteral("Signature")).toString().isEmpty());
+
+    if (!refreshVia.isEmpty()) {
+        // The refresh started by the restore went through exactly this proxy,
+        // and the client keeps it (a malformed stored one is not kept).
+        ConnectProxy *via = refreshVia == QLatin1String("A") ? a.get() : b.get();
+        QTRY_COMPARE(via->targets(), QStringList{QStringLiteral("localhost:47443")});
+        QCOMPARE((via == a.get() ? b : a)->targets(), QStringList{});
+        const QString kept = refreshVia == QLatin1String("system") ? QString() : via->url();
+        for (const StoredState::Client &client : fixture.core->storedState().clients)
+            QCOMPARE(client.proxyUrl, client.consumerKey == kKey ? kept : QString());
+    }
 }
 
 // A change after a restore -> the clients and the user record in the stored
