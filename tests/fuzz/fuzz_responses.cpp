@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as the text of a reply, to the response processor
-// for every request type. Besides the sanitizers' findings, every answer must
-// produce exactly one response signal (a registration: two).
+// for the request type its first byte picks. Besides the sanitizers'
+// findings, every answer must produce exactly one response signal (a
+// registration: two).
 
 #include "network/networkresponseprocessor.h"
 #include "network/httpresponse.h"
@@ -68,18 +69,22 @@ Harness &harness()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Harness &h = harness();
+    // The first byte picks the request type and the transport error, so one
+    // execution reads the reply once and the fuzzer learns each type's paths
+    // from the inputs that reach them.
+    constexpr int TypeCount = 26;
+    constexpr size_t ErrorCount = sizeof(NetworkErrors) / sizeof(NetworkErrors[0]);
+    const uint8_t selector = size ? data[0] : 0;
+    const int type = 1 + selector % TypeCount;
+    const QNetworkReply::NetworkError error = NetworkErrors[(selector / TypeCount) % ErrorCount];
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
-    const QNetworkReply::NetworkError error =
-        NetworkErrors[size ? data[0] % (sizeof(NetworkErrors) / sizeof(NetworkErrors[0])) : 0];
 
-    for (int type = 1; type <= 26; ++type) {
-        HttpResponse response(error, text, QStringLiteral("fuzz-key"), 1001);
-        h.counter.count = 0;
-        if (h.processor.processResponseFromServer(type, &response) != 0)
-            std::abort();
-        if (h.counter.count != (type == 5 ? 2 : 1))
-            std::abort();
-    }
+    HttpResponse response(error, text, QStringLiteral("fuzz-key"), 1001);
+    h.counter.count = 0;
+    if (h.processor.processResponseFromServer(type, &response) != 0)
+        std::abort();
+    if (h.counter.count != (type == 5 ? 2 : 1))
+        std::abort();
     return 0;
 }
 
