@@ -102,6 +102,7 @@ int KestAuthDataProcessor::updateAllTermsAsAccepted(const QString &consumerKey)
     session->termsInfo.hasAcceptedTos = true;
     session->termsInfo.hasAcceptedPrivacyPolicy = true;
     session->termsInfo.hasAcceptedServiceSpecificTos = true;
+    noteStoredChange();
     return 0;
 }
 

@@ -68,6 +68,7 @@ int KestAuthDataProcessor::registerNewClient(const QString &key, const QString &
     connect(session.get(), &ZuaClientSessionData::tokenExpired, this,
             &KestAuthDataProcessor::onClientTokenExpiredSignal);
     clients.emplace(key, std::move(session));
+    noteStoredChange();
     return 0;
 }
 
@@ -90,6 +91,7 @@ ZuaClientSessionData *KestAuthDataProcessor::getClientData(const QString &key) c
 
 int KestAuthDataProcessor::removeClient(const QString &key)
 {
+    noteStoredChange();
     pendingClients.erase(key);
     setClientProxy(key, QString()); // a later holder of the key starts on the system's settings
     // Erasing deletes the session, which stops its refresh timer.
@@ -107,10 +109,12 @@ void KestAuthDataProcessor::removeAllClients()
     for (const QString &key : clientProxyUrls.keys())
         requestHandler.setClientProxy(key, QNetworkProxy(QNetworkProxy::DefaultProxy));
     clientProxyUrls.clear();
+    noteStoredChange();
 }
 
 bool KestAuthDataProcessor::setClientProxy(const QString &key, const QString &proxyUrl)
 {
+    const QString storedUrl = clientProxyUrls.value(key);
     QNetworkProxy proxy(QNetworkProxy::DefaultProxy);
     const bool valid = proxyUrl.trimmed().isEmpty() || parseProxyUrl(proxyUrl, &proxy);
     if (valid && proxy.type() != QNetworkProxy::DefaultProxy) {
@@ -120,6 +124,9 @@ bool KestAuthDataProcessor::setClientProxy(const QString &key, const QString &pr
         proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
     }
     requestHandler.setClientProxy(key, proxy);
+    // Most requests bring the proxy they brought before.
+    if (clientProxyUrls.value(key) != storedUrl)
+        noteStoredChange();
     return valid;
 }
 
@@ -130,6 +137,7 @@ int KestAuthDataProcessor::clearClientSignInData(const QString &key)
         qCWarning(lcCore) << "Unable to clear sign-in data, as client info is not available.";
         return -1;
     }
+    noteStoredChange();
     return session->clearServiceClientSpecificData();
 }
 
@@ -196,6 +204,7 @@ bool KestAuthDataProcessor::isTermsAcceptancePending(const QString &key) const
 int KestAuthDataProcessor::updateUserName(const QString &name)
 {
     userData.accountInfo.username = name;
+    noteStoredChange();
     return 0;
 }
 
@@ -204,6 +213,7 @@ int KestAuthDataProcessor::updateUserData(const QString &accountId, const Accoun
     userData.accountId = accountId;
     userData.accountInfo = info;
     pendingUser.reset(); // memory holds the user now
+    noteStoredChange();
     return 0;
 }
 
@@ -211,6 +221,7 @@ int KestAuthDataProcessor::updateRegisteringUserData(const QString &loginId, con
 {
     userData.loginId = loginId;
     userData.loginSecret = password;
+    noteStoredChange();
     return 0;
 }
 
@@ -310,6 +321,7 @@ void KestAuthDataProcessor::processSignInResponse(const TokenCreationResponse &r
             userData.loginId = pending->second.loginId;
             userData.loginSecret = pending->second.loginSecret;
             userData.validator = pending->second.validator;
+            noteStoredChange();
         }
         updateUserData(response.accountId, response.accountInfo);
         updateClientData(response.consumerKey, response);
@@ -329,6 +341,7 @@ int KestAuthDataProcessor::updateClientData(const QString &consumerKey, const To
         return -1;
     session->tokenInfo = response.tokenInfo;
     session->termsInfo = response.termsInfo;
+    noteStoredChange();
     return 0;
 }
 
@@ -338,14 +351,17 @@ int KestAuthDataProcessor::updateTokenData(const QString &consumerKey, const Tok
     if (!session)
         return -1;
     session->tokenInfo = tokenInfo;
+    noteStoredChange();
     return 0;
 }
 
 int KestAuthDataProcessor::updateTokenRefreshSetup(const QString &consumerKey, const TokenInfoData &tokenInfo)
 {
     const qint64 validityMs = tokenInfo.ttl * 1000;
-    if (ZuaClientSessionData *session = getClientData(consumerKey))
+    if (ZuaClientSessionData *session = getClientData(consumerKey)) {
         session->tokenValidUntilMs = serverUTCTime().toMSecsSinceEpoch() + validityMs;
+        noteStoredChange();
+    }
     setForClientTokenRefresh(consumerKey, validityMs - TokenRefreshPolicy::RefreshMargin, validityMs);
     return 0;
 }
@@ -420,6 +436,7 @@ void KestAuthDataProcessor::onClientTokenRefreshSignal(const QString &consumerKe
 void KestAuthDataProcessor::onClientTokenExpiredSignal(const QString &consumerKey)
 {
     Q_UNUSED(consumerKey);
+    noteStoredChange();
     emit stateChanged(); // the token is gone from the stored state too
 }
 

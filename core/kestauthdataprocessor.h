@@ -108,6 +108,11 @@ public:
     // Anything in memory, or stored entries waiting: a later stored state is
     // then no longer taken.
     bool holdsState() const;
+    // Moves whenever what storedState() holds may have changed (not the order
+    // of last use, which only the budget looks at): while it stands still the
+    // stored content does too, so a request that changes nothing need not
+    // build the state to find that out.
+    quint64 storedStateRevision();
     // Keeps a stored state's entries, to be taken back client by client.
     void adoptStoredState(const StoredState &state);
     // Takes the client's stored entry back into memory, with the user record
@@ -259,6 +264,9 @@ private:
     // Counts the clients' requests, across plugin processes through the
     // stored state: which client was used last, without clock resolution.
     quint32 useCounter = 0;
+    void noteStoredChange() { ++storedRevision; }
+    quint64 storedRevision = 0;
+    int revisionTimeDifference = 0; // the clock correction the revision has seen
     std::map<int, PendingSignIn> pendingSignIns; // by request id
     // What a refresh or a deletion was sent for: the token it addresses and
     // the secrets it is signed with. Its answer concerns that token only, and

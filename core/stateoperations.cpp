@@ -21,7 +21,7 @@ qint64 msecs(const QDateTime &time)
 
 QDateTime dateTime(qint64 ms)
 {
-    return ms ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime::currentDateTime();
+    return ms ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime::currentDateTimeUtc();
 }
 
 StoredState::Client entryOf(const ZuaClientSessionData &session)
@@ -87,8 +87,20 @@ bool KestAuthDataProcessor::holdsState() const
         || !userData.accountId.isEmpty();
 }
 
+quint64 KestAuthDataProcessor::storedStateRevision()
+{
+    // The clock correction changes with any answer of the service: compared
+    // here rather than wherever the time-stamp manager is synchronised.
+    if (timeStampManager->serverTimeDifference() != revisionTimeDifference) {
+        revisionTimeDifference = timeStampManager->serverTimeDifference();
+        noteStoredChange();
+    }
+    return storedRevision;
+}
+
 void KestAuthDataProcessor::adoptStoredState(const StoredState &state)
 {
+    noteStoredChange();
     pendingUser = state.user;
     for (const StoredState::Client &entry : state.clients) {
         pendingClients[entry.consumerKey] = entry;
@@ -109,6 +121,7 @@ bool KestAuthDataProcessor::restoreClient(const QString &key, const QString &sec
     }
     const StoredState::Client entry = pending->second;
     pendingClients.erase(pending);
+    noteStoredChange();
     if (registerNewClient(key, secret, entry.service, entry.serverIndex) != 0)
         return false;
 

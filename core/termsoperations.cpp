@@ -129,6 +129,7 @@ int KestAuthDataProcessor::updateTermsAcceptanceData(const QString &consumerKey,
     if (!session)
         return -1;
     session->termsInfo = terms;
+    noteStoredChange();
     return 0;
 }
 

@@ -190,6 +190,10 @@ private:
     // cannot read stays as it is.
     QByteArray storedContent;
     int storedManualLoginTime = 0;
+    // The core's storedStateRevision() at the last comparison; a change the
+    // core reports by signal (a timer's) is compared whatever the revision.
+    quint64 storedRevision = 0;
+    bool coreReportedChange = false;
 
     QStringList mechanismList;
     QStringList privateMechanismList;

@@ -57,6 +57,18 @@ void KestAuthPlugin::takeStoredState(const SignOn::SessionData &inData, const st
 
 void KestAuthPlugin::persistState()
 {
+    // Building the state costs in proportion to the clients in memory; the
+    // core's revision tells in constant time that nothing stored changed.
+    const quint64 revision = dataProcessor->storedStateRevision();
+    if (revision == storedRevision && !coreReportedChange && manualLoginTime == storedManualLoginTime) {
+        // Debug builds (the sanitizer runs of the tests) check that no change
+        // of stored content passed the revision by.
+        Q_ASSERT_X(dataProcessor->storedState().content() == storedContent, "persistState",
+                   "stored content changed without a new revision");
+        return;
+    }
+    storedRevision = revision;
+    coreReportedChange = false;
     const StoredState state = dataProcessor->storedState();
     const QByteArray content = state.content();
     if (content == storedContent && manualLoginTime == storedManualLoginTime)
@@ -82,6 +94,7 @@ void KestAuthPlugin::onAnswered()
 
 void KestAuthPlugin::onCoreStateChanged()
 {
+    coreReportedChange = true;
     // During a request its answer stores the state, once.
     if (!answering)
         persistState();
